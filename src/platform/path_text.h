@@ -1,0 +1,20 @@
+// Paths as text for display and for text comparisons.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kovalith {
+
+// The path as UTF-8 text; bytes (on Windows: UTF-16 units) that have no text form become U+FFFD.
+std::string path_display(const std::filesystem::path& path);
+
+// The path as UTF-8 text, or nothing when it is not valid text.
+std::optional<std::string> path_text(const std::filesystem::path& path);
+
+// The last name component of a path as it is stored, or nothing for a root, "." or "..";
+// trailing separators and "." components are ignored ("a/b/" and "a/b/." name "b").
+std::optional<std::filesystem::path> last_name(const std::filesystem::path& path);
+
+}  // namespace kovalith

@@ -1,0 +1,24 @@
+// Display text of byte counts.
+#include "util/size_text.h"
+
+#include <cstdio>
+
+namespace kovalith {
+
+std::string format_size(uint64_t n) {
+    if (n < 1024) return std::to_string(n) + " B";
+    static const char* const units[] = {"B", "KB", "MB", "GB", "TB"};
+    constexpr double step = 1.0 / 1024.0;
+    double value = static_cast<double>(n) * step;
+    int unit = 1;
+    while (value >= 1024.0 && unit < 4) {
+        value *= step;
+        ++unit;
+    }
+    // printf rounds the exact binary value to the nearest tenth, ties to even (glibc).
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
+}
+
+}  // namespace kovalith

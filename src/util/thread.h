@@ -1,0 +1,19 @@
+// Starting detached worker threads, and the shared counters they report progress through.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace kovalith {
+
+using Counter = std::shared_ptr<std::atomic<uint64_t>>;
+
+inline Counter make_counter() { return std::make_shared<std::atomic<uint64_t>>(0); }
+
+// Runs `work` on a new thread that is detached at once. A thread that cannot be started ends the
+// program with "failed to spawn thread".
+void spawn_detached(std::function<void()> work);
+
+}  // namespace kovalith

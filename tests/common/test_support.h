@@ -1,0 +1,79 @@
+// Shared test helpers: temporary folders, small files, and running a check in a child process.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kovalith::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kovalith-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path operator/(const std::filesystem::path& p) const { return path / p; }
+};
+
+// Writes `content` to `path`, creating parent folders.
+inline void write_file(const std::filesystem::path& path, const std::string& content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs `check` in a forked child and returns what it returned: the empty text when all held, else a
+// description of the failure. Use it where the subject caches process-wide state (GLib's home folder)
+// or must run with other credentials.
+inline std::string in_child(const std::function<std::string()>& check) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid < 0) return "fork failed";
+    if (pid == 0) {
+        close(fds[0]);
+        std::string message = check();
+        (void)!write(fds[1], message.data(), message.size());
+        close(fds[1]);
+        _exit(message.empty() ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string message;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) message.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status)) return "child crashed: " + message;
+    if (WEXITSTATUS(status) != 0 && message.empty()) return "child failed";
+    return message;
+}
+
+// Drops to the unprivileged user 65534 (nobody) in a child, so permission refusals happen even when
+// the tests run as root. Returns false when the drop is impossible.
+inline bool drop_privileges() {
+    if (getuid() != 0) return true;
+    return setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+}  // namespace kovalith::test

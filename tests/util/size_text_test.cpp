@@ -1,0 +1,34 @@
+#include "util/size_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace kovalith {
+
+TEST(FormatSize, EdgeCases) {
+    const struct {
+        uint64_t n;
+        const char* text;
+    } cases[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.0 KB"},
+        {1536, "1.5 KB"},
+        {1280, "1.2 KB"},  // exactly 1.25: tie goes to the even digit
+        {1792, "1.8 KB"},  // exactly 1.75
+        {1048524, "1023.9 KB"},
+        {1048525, "1024.0 KB"},  // below 1024 KB before rounding
+        {1048575, "1024.0 KB"},
+        {1048576, "1.0 MB"},
+        {524288000, "500.0 MB"},
+        {1000000000000ULL, "931.3 GB"},
+        {1ULL << 40, "1.0 TB"},
+        {1ULL << 50, "1024.0 TB"},  // no unit above terabytes
+        {std::numeric_limits<uint64_t>::max(), "16777216.0 TB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_size(c.n), c.text) << "for " << c.n;
+}
+
+}  // namespace kovalith

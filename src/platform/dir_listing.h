@@ -1,0 +1,54 @@
+// Directory listings whose entries carry their kind, size and times, read without following links.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kovalith {
+
+enum class EntryKind : uint8_t {
+    File,     // regular file
+    Dir,      // directory
+    Link,     // symbolic link (a name surrogate: never followed below a root)
+    Other,    // device, socket, fifo
+};
+
+struct EntryInfo {
+    EntryKind kind = EntryKind::Other;
+    uint64_t size = 0;            // length in bytes, for files and links as stored
+    int64_t mtime_ns = 0;         // last write, nanoseconds since 1970-01-01 UTC
+    bool readonly = false;        // the owner may not write it
+};
+
+struct DirEntry {
+    std::filesystem::path name;   // the entry's own name, as stored (not necessarily text)
+    EntryInfo info;
+};
+
+// The metadata of `path` itself, or nothing when it cannot be read. `follow` follows a final link.
+std::optional<EntryInfo> entry_info(const std::filesystem::path& path, bool follow);
+
+// An open directory; entries come in listing order, "." and ".." left out. Move-only; closes itself.
+class DirReader {
+public:
+    // Opens `path` for listing, following a final link; nothing when it cannot be opened.
+    static std::optional<DirReader> open(const std::filesystem::path& path);
+
+    // The next entry with its metadata (read relative to the open directory, links not followed);
+    // entries whose metadata cannot be read are skipped. Nothing at the end or on a read error.
+    std::optional<DirEntry> next();
+
+    DirReader(DirReader&&) noexcept;
+    DirReader& operator=(DirReader&&) noexcept;
+    ~DirReader();
+
+private:
+    struct Impl;
+    explicit DirReader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kovalith

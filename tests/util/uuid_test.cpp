@@ -1,0 +1,28 @@
+#include "util/uuid.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace kovalith {
+
+TEST(RandomUuid, HyphenatedLowerCaseVersion4AndFresh) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        const std::string id = random_uuid_v4();
+        ASSERT_EQ(id.size(), 36u) << id;
+        for (size_t k = 0; k < id.size(); ++k) {
+            if (k == 8 || k == 13 || k == 18 || k == 23) {
+                ASSERT_EQ(id[k], '-') << id;
+            } else {
+                ASSERT_TRUE((id[k] >= '0' && id[k] <= '9') || (id[k] >= 'a' && id[k] <= 'f')) << id;
+            }
+        }
+        EXPECT_EQ(id[14], '4') << "version digit in " << id;
+        EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos) << "variant digit in " << id;
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 200u) << "random ids repeated";
+}
+
+}  // namespace kovalith

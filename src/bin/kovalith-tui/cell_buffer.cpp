@@ -1,0 +1,150 @@
+// The cell grid that the screen is painted into, and the display widths of characters.
+#include "cell_buffer.h"
+
+#include <algorithm>
+#include <cwchar>
+
+namespace kovalith {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+}  // namespace
+
+std::string encode_utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+int char_width(char32_t c) {
+    if (is_control(c)) return 1;  // shown as U+FFFD
+    const int w = ::wcwidth(static_cast<wchar_t>(c));
+    if (w < 0) return 1;
+    return std::min(w, 2);
+}
+
+std::u32string decode_utf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        int len = 0;
+        char32_t c = 0;
+        char32_t min = 0;
+        if (b < 0x80) {
+            out += b;
+            ++i;
+            continue;
+        } else if ((b & 0xE0) == 0xC0) {
+            len = 2, c = b & 0x1F, min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            len = 3, c = b & 0x0F, min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            len = 4, c = b & 0x07, min = 0x10000;
+        } else {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        int n = 1;
+        for (; n < len && i + n < text.size(); ++n) {
+            const auto cont = static_cast<unsigned char>(text[i + n]);
+            if ((cont & 0xC0) != 0x80) break;
+            c = (c << 6) | (cont & 0x3F);
+        }
+        if (n < len || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out += kReplacement;
+            i += std::max(n, 1);
+            continue;
+        }
+        out += c;
+        i += len;
+    }
+    return out;
+}
+
+int text_width(std::string_view text) {
+    int width = 0;
+    for (char32_t c : decode_utf8(text)) width += char_width(c);
+    return width;
+}
+
+CellBuffer::CellBuffer(int width, int height)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+      cells_(static_cast<size_t>(width_) * height_) {}
+
+int CellBuffer::put_text(int x, int y, std::string_view text, uint8_t attrs, int max_x) {
+    if (y < 0 || y >= height_ || x < 0) return x;
+    max_x = std::min(max_x, width_);
+    int last = -1;  // column of the last character written, for combining marks
+    for (char32_t c : decode_utf8(text)) {
+        if (is_control(c)) c = kReplacement;
+        const int w = char_width(c);
+        if (w == 0) {
+            if (last >= 0) at(last, y).symbol += encode_utf8(c);
+            continue;
+        }
+        if (x + w > max_x) break;
+        if (at(x, y).symbol.empty() && x > 0) at(x - 1, y).symbol = " ";  // split the wide character there
+        Cell& cell = at(x, y);
+        cell.symbol = encode_utf8(c);
+        cell.attrs = attrs;
+        for (int k = 1; k < w; ++k) at(x + k, y) = Cell{"", attrs};
+        if (x + w < width_ && at(x + w, y).symbol.empty()) at(x + w, y).symbol = " ";
+        last = x;
+        x += w;
+    }
+    return x;
+}
+
+Rect CellBuffer::clip(const Rect& rect) const {
+    const int x0 = std::clamp(rect.x, 0, width_);
+    const int y0 = std::clamp(rect.y, 0, height_);
+    const int x1 = std::clamp(rect.right(), x0, width_);
+    const int y1 = std::clamp(rect.bottom(), y0, height_);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void CellBuffer::add_attrs(const Rect& rect, uint8_t attrs) {
+    const Rect r = clip(rect);
+    for (int y = r.y; y < r.bottom(); ++y)
+        for (int x = r.x; x < r.right(); ++x) at(x, y).attrs |= attrs;
+}
+
+void CellBuffer::clear(const Rect& rect) {
+    const Rect r = clip(rect);
+    for (int y = r.y; y < r.bottom(); ++y)
+        for (int x = r.x; x < r.right(); ++x) at(x, y) = Cell{};
+    // A wide character cut by the edge of the area is blanked as a whole.
+    for (int y = r.y; y < r.bottom() && r.width > 0; ++y) {
+        if (r.x > 0 && text_width(at(r.x - 1, y).symbol) > 1) at(r.x - 1, y).symbol = " ";
+        if (r.right() < width_ && at(r.right(), y).symbol.empty()) at(r.right(), y).symbol = " ";
+    }
+}
+
+std::string CellBuffer::row_text(int y) const {
+    std::string out;
+    for (int x = 0; x < width_; ++x) out += at(x, y).symbol;
+    return out;
+}
+
+}  // namespace kovalith

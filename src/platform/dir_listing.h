@@ -41,6 +41,11 @@ public:
     // entries whose metadata cannot be read are skipped. Nothing at the end or on a read error.
     std::optional<DirEntry> next();
 
+    // Opens the subfolder `name` (a single name inside this directory) for listing, relative to this
+    // open directory, so that paths of any length can be walked; a link at `name` is never followed.
+    // Nothing when it cannot be opened.
+    std::optional<DirReader> open_child(const std::filesystem::path& name) const;
+
     DirReader(DirReader&&) noexcept;
     DirReader& operator=(DirReader&&) noexcept;
     ~DirReader();
@@ -48,6 +53,7 @@ public:
 private:
     struct Impl;
     explicit DirReader(std::unique_ptr<Impl> impl);
+    static std::optional<DirReader> from_fd(int fd);  // takes ownership of an open folder descriptor
     std::unique_ptr<Impl> impl_;
 };
 

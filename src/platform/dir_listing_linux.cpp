@@ -44,8 +44,7 @@ DirReader::DirReader(DirReader&&) noexcept = default;
 DirReader& DirReader::operator=(DirReader&&) noexcept = default;
 DirReader::~DirReader() = default;
 
-std::optional<DirReader> DirReader::open(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::optional<DirReader> DirReader::from_fd(int fd) {
     if (fd < 0) return std::nullopt;
     DIR* dir = fdopendir(fd);
     if (!dir) {
@@ -55,6 +54,15 @@ std::optional<DirReader> DirReader::open(const std::filesystem::path& path) {
     auto impl = std::make_unique<Impl>();
     impl->dir = dir;
     return DirReader(std::move(impl));
+}
+
+std::optional<DirReader> DirReader::open(const std::filesystem::path& path) {
+    return from_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::optional<DirReader> DirReader::open_child(const std::filesystem::path& name) const {
+    if (!impl_ || !impl_->dir) return std::nullopt;
+    return from_fd(::openat(dirfd(impl_->dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 std::optional<DirEntry> DirReader::next() {

@@ -36,6 +36,27 @@ TEST(DirReader, ListsEntriesWithKindsAndSizesWithoutFollowingLinks) {
     EXPECT_EQ(entry_info(dir / "link", true)->kind, EntryKind::Dir);
 }
 
+TEST(DirReader, OpensSubfoldersRelativelyAndNeverThroughALink) {
+    test::TempDir dir;
+    test::write_file(dir / "sub" / "inner.txt", "abc");
+    test::write_file(dir / "plain.txt", "x");
+    std::filesystem::create_symlink(dir / "sub", dir / "link");
+
+    auto reader = DirReader::open(dir.path);
+    ASSERT_TRUE(reader.has_value());
+    auto child = reader->open_child("sub");
+    ASSERT_TRUE(child.has_value());
+    auto entry = child->next();
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->name, "inner.txt");
+    EXPECT_EQ(entry->info.size, 3u);
+    EXPECT_FALSE(child->next().has_value());
+
+    EXPECT_FALSE(reader->open_child("link").has_value());
+    EXPECT_FALSE(reader->open_child("plain.txt").has_value());
+    EXPECT_FALSE(reader->open_child("missing").has_value());
+}
+
 TEST(WriteFileAtomic, ReplacesWholeAndLeavesNoTemporaryFile) {
     test::TempDir dir;
     const auto target = dir / "telemetry";

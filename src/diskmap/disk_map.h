@@ -1,0 +1,36 @@
+// The disk map: one folder tree measured in a single pass, every folder with its total size and its
+// largest entries first.
+#pragma once
+
+#include "util/thread.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kovalith {
+
+// One node of the disk map. A folder's size is the sum of its children's sizes; children are sorted
+// largest first (equal sizes in listing order), at most 40, a fold node for the rest always last.
+struct DirNode {
+    std::string name;               // root: the path's display text; fold node: "{} küçük öğe"
+    std::vector<DirNode> children;  // empty for files, links and the fold node
+    uint64_t size = 0;              // bytes: the listing's size for a file or link, else the sum
+    bool is_dir = false;            // every folder, unreadable ones included; never the fold node
+};
+
+// A folder keeps at most this many children; beyond it the smallest are folded into one node.
+inline constexpr size_t kDiskMapMaxChildren = 40;
+
+// Measures the folder tree at `path`; the root is named by the path's display text. Links are leaves
+// and never followed; what cannot be read is left out (an unreadable folder has size 0 and no
+// children), so it never fails. `counter` grows by one per file or link listed, folded ones included.
+DirNode build_diskmap(const std::filesystem::path& path, const Counter& counter);
+
+// The folder node for `path` named `name`, built as described for build_diskmap. Any depth of nesting
+// is walked without deep recursion and without limits on the path's length.
+DirNode build_dir_node(const std::filesystem::path& path, std::string name, const Counter& counter);
+
+}  // namespace kovalith

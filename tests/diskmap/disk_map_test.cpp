@@ -1,0 +1,278 @@
+// Disk map: the fold, order, unreadable folders, links, the file counter and very deep trees.
+#include "diskmap/disk_map.h"
+
+#include "platform/dir_listing.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace kovalith {
+
+namespace {
+
+// Checks the tree's invariants iteratively: sums, at most 40 children, largest first except a last
+// fold node; returns a description of the first violation, or "".
+std::string check_invariants(const DirNode& root) {
+    std::vector<const DirNode*> todo{&root};
+    while (!todo.empty()) {
+        const DirNode* node = todo.back();
+        todo.pop_back();
+        uint64_t sum = 0;
+        for (const auto& child : node->children) sum += child.size;
+        if (node->is_dir && sum != node->size) return node->name + ": size is not the sum";
+        if (!node->is_dir && !node->children.empty()) return node->name + ": a leaf with children";
+        if (node->children.size() > kDiskMapMaxChildren) return node->name + ": too many children";
+        const size_t sorted = node->children.size() == kDiskMapMaxChildren ? kDiskMapMaxChildren - 1
+                                                                           : node->children.size();
+        for (size_t i = 1; i < sorted; ++i) {
+            if (node->children[i].size > node->children[i - 1].size) return node->name + ": not largest first";
+        }
+        for (const auto& child : node->children) todo.push_back(&child);
+    }
+    return "";
+}
+
+std::vector<std::string> names_of(const DirNode& node) {
+    std::vector<std::string> names;
+    for (const auto& child : node.children) names.push_back(child.name);
+    return names;
+}
+
+// Files "f0".."f{n-1}" where file i holds i + 1 bytes.
+void write_sized_files(const std::filesystem::path& folder, size_t count) {
+    for (size_t i = 0; i < count; ++i) test::write_file(folder / ("f" + std::to_string(i)), std::string(i + 1, 'x'));
+}
+
+}  // namespace
+
+TEST(DiskMap, FoldsEverythingBeyondThe39LargestIntoOneNode) {
+    struct Case {
+        size_t entries;
+        size_t children;
+        std::string fold_name;
+    };
+    const Case cases[] = {{40, 40, ""}, {41, 40, "2 küçük öğe"}, {1039, 40, "1000 küçük öğe"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries);
+        test::TempDir dir;
+        write_sized_files(dir.path, c.entries);
+        auto counter = make_counter();
+        const DirNode root = build_diskmap(dir.path, counter);
+        EXPECT_EQ(counter->load(), c.entries);
+        ASSERT_EQ(root.children.size(), c.children);
+        EXPECT_EQ(check_invariants(root), "");
+        // The largest file is f{n-1} with n bytes; the kept ones run down from there.
+        for (size_t i = 0; i < 39; ++i) {
+            EXPECT_EQ(root.children[i].name, "f" + std::to_string(c.entries - 1 - i));
+            EXPECT_EQ(root.children[i].size, c.entries - i);
+        }
+        const DirNode& last = root.children.back();
+        if (c.fold_name.empty()) {
+            EXPECT_EQ(last.name, "f0");
+            EXPECT_EQ(last.size, 1u);
+        } else {
+            const uint64_t folded = c.entries - 39;  // sizes 1..folded
+            EXPECT_EQ(last.name, c.fold_name);
+            EXPECT_EQ(last.size, folded * (folded + 1) / 2);
+            EXPECT_FALSE(last.is_dir);
+            EXPECT_TRUE(last.children.empty());
+        }
+        const uint64_t n = c.entries;
+        EXPECT_EQ(root.size, n * (n + 1) / 2);
+    }
+}
+
+TEST(DiskMap, FoldNodeStaysLastEvenWhenLargerThanKeptEntries) {
+    test::TempDir dir;
+    for (int i = 0; i < 39; ++i) test::write_file(dir / ("k" + std::to_string(i)), std::string(10, 'k'));
+    for (int i = 0; i < 50; ++i) test::write_file(dir / ("s" + std::to_string(i)), std::string(9, 's'));
+    auto counter = make_counter();
+    const DirNode root = build_diskmap(dir.path, counter);
+    ASSERT_EQ(root.children.size(), 40u);
+    for (size_t i = 0; i < 39; ++i) EXPECT_EQ(root.children[i].size, 10u);
+    EXPECT_EQ(root.children.back().name, "50 küçük öğe");
+    EXPECT_EQ(root.children.back().size, 450u);
+    EXPECT_EQ(root.size, 840u);
+    EXPECT_EQ(counter->load(), 89u);
+}
+
+TEST(DiskMap, UnreadablePathsGiveEmptyFolders) {
+    test::TempDir dir;
+    test::write_file(dir / "file.txt", "abc");
+    for (const auto& path : {dir / "missing", dir / "file.txt"}) {
+        auto counter = make_counter();
+        const DirNode root = build_diskmap(path, counter);
+        EXPECT_EQ(root.name, path.string());
+        EXPECT_TRUE(root.is_dir);
+        EXPECT_EQ(root.size, 0u);
+        EXPECT_TRUE(root.children.empty());
+        EXPECT_EQ(counter->load(), 0u);
+    }
+}
+
+TEST(DiskMap, UnreadableSubfolderStaysWithSizeZero) {
+    test::TempDir dir;
+    test::write_file(dir / "open" / "a.txt", "12345");
+    test::write_file(dir / "closed" / "secret.txt", std::string(100, 's'));
+    chmod(dir.path.c_str(), 0755);
+    chmod((dir / "open").c_str(), 0755);
+    chmod((dir / "closed").c_str(), 0700);
+    const std::string failure = test::in_child([&]() -> std::string {
+        if (!test::drop_privileges()) return "could not drop privileges";
+        auto counter = make_counter();
+        const DirNode root = build_diskmap(dir.path, counter);
+        if (root.size != 5) return "root size " + std::to_string(root.size);
+        if (root.children.size() != 2) return "children " + std::to_string(root.children.size());
+        const DirNode& closed = root.children[1];
+        if (closed.name != "closed" || !closed.is_dir || closed.size != 0 || !closed.children.empty()) {
+            return "the closed folder is not an empty folder node";
+        }
+        if (counter->load() != 1) return "counter " + std::to_string(counter->load());
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+}
+
+TEST(DiskMap, LinksAreLeavesAndEmptyFilesCount) {
+    test::TempDir dir;
+    test::write_file(dir / "target" / "big.bin", std::string(5000, 'b'));
+    const std::filesystem::path link_text = dir / "target";
+    std::filesystem::create_symlink(link_text, dir / "link");
+    std::filesystem::create_symlink("nowhere", dir / "dangling");
+    test::write_file(dir / "empty", "");
+    auto counter = make_counter();
+    const DirNode root = build_diskmap(dir.path, counter);
+    ASSERT_EQ(root.children.size(), 4u);
+    EXPECT_EQ(root.children[0].name, "target");
+    EXPECT_TRUE(root.children[0].is_dir);
+    EXPECT_EQ(root.children[0].size, 5000u);
+    const auto find = [&](const std::string& name) -> const DirNode& {
+        for (const auto& child : root.children) {
+            if (child.name == name) return child;
+        }
+        throw std::runtime_error("no child " + name);
+    };
+    EXPECT_FALSE(find("link").is_dir);
+    EXPECT_TRUE(find("link").children.empty());
+    EXPECT_EQ(find("link").size, link_text.string().size());
+    EXPECT_EQ(find("dangling").size, 7u);
+    EXPECT_EQ(find("empty").size, 0u);
+    EXPECT_FALSE(find("empty").is_dir);
+    // big.bin, link, dangling and empty; never the folders.
+    EXPECT_EQ(counter->load(), 4u);
+    EXPECT_EQ(root.size, 5000u + link_text.string().size() + 7u);
+}
+
+TEST(DiskMap, EqualSizesKeepListingOrderAndNamesAreLossy) {
+    test::TempDir dir;
+    for (const char* name : {"m", "c", "x", "a", "q", "k"}) test::write_file(dir / name, "same");
+    test::write_file(dir / "biggest", "larger than the rest");
+    test::write_file(dir / std::filesystem::path("bad\xFFname"), "");
+    std::vector<std::string> listing;
+    auto reader = DirReader::open(dir.path);
+    while (auto entry = reader->next()) {
+        if (entry->info.size == 4) listing.push_back(entry->name.string());
+    }
+    auto counter = make_counter();
+    const DirNode root = build_diskmap(dir.path, counter);
+    auto names = names_of(root);
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(names.front(), "biggest");
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 1, names.begin() + 7), listing);
+    EXPECT_EQ(names.back(), "bad\xEF\xBF\xBDname");
+}
+
+TEST(DiskMap, NestedFoldersSumAndOnlyFilesAreCounted) {
+    test::TempDir dir;
+    test::write_file(dir / "a" / "b" / "c" / "deep.bin", std::string(300, 'd'));
+    test::write_file(dir / "a" / "mid.bin", std::string(20, 'm'));
+    test::write_file(dir / "top.bin", std::string(1000, 't'));
+    std::filesystem::create_directories(dir / "empty" / "inner");
+    auto counter = make_counter();
+    const DirNode root = build_diskmap(dir.path, counter);
+    EXPECT_EQ(counter->load(), 3u);
+    EXPECT_EQ(root.size, 1320u);
+    EXPECT_EQ(check_invariants(root), "");
+    EXPECT_EQ(names_of(root), (std::vector<std::string>{"top.bin", "a", "empty"}));
+    const DirNode& a = root.children[1];
+    EXPECT_EQ(a.size, 320u);
+    EXPECT_EQ(names_of(a), (std::vector<std::string>{"b", "mid.bin"}));
+    EXPECT_EQ(a.children[0].children[0].name, "c");
+    EXPECT_EQ(a.children[0].children[0].children[0].size, 300u);
+    const DirNode& empty = root.children[2];
+    EXPECT_TRUE(empty.is_dir);
+    ASSERT_EQ(empty.children.size(), 1u);
+    EXPECT_TRUE(empty.children[0].is_dir);
+    EXPECT_EQ(empty.children[0].size, 0u);
+}
+
+namespace {
+
+constexpr int kChainDepth = 10000;
+
+// Builds root/d/d/.../d (depth folders) with a 7-byte file and a second folder at every 500th level,
+// relative to open folders: the full path is far longer than the system's path limit.
+void make_chain(const std::filesystem::path& root, int depth) {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth; ++level) {
+        ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+        if (level % 500 == 0) {
+            ASSERT_EQ(mkdirat(fd, "side", 0755), 0);
+        }
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(next, 0);
+        close(fd);
+        fd = next;
+    }
+    const int file = openat(fd, "leaf.bin", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(write(file, "1234567", 7), 7);
+    close(file);
+    close(fd);
+}
+
+// Removes what make_chain built, bottom up through "..".
+void remove_chain(const std::filesystem::path& root, int depth) {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < depth; ++level) {
+        const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    unlinkat(fd, "leaf.bin", 0);
+    for (int level = depth - 1; level >= 0; --level) {
+        const int up = openat(fd, "..", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = up;
+        unlinkat(fd, "d", AT_REMOVEDIR);
+        if (level % 500 == 0) unlinkat(fd, "side", AT_REMOVEDIR);
+    }
+    close(fd);
+}
+
+}  // namespace
+
+TEST(DiskMap, TenThousandDeepChainIsWalkedToTheBottom) {
+    test::TempDir dir;
+    make_chain(dir.path, kChainDepth);
+    auto counter = make_counter();
+    const DirNode root = build_diskmap(dir.path, counter);
+    EXPECT_EQ(counter->load(), 1u);
+    const DirNode* node = &root;
+    int level = 0;
+    for (; level < kChainDepth; ++level) {
+        if (node->size != 7 || !node->is_dir) break;
+        const size_t expected_children = level % 500 == 0 ? 2 : 1;
+        if (node->children.size() != expected_children || node->children[0].name != "d") break;
+        node = &node->children[0];
+    }
+    EXPECT_EQ(level, kChainDepth) << "the chain breaks off at this level";
+    ASSERT_EQ(node->children.size(), 1u);
+    EXPECT_EQ(node->children[0].name, "leaf.bin");
+    EXPECT_EQ(node->children[0].size, 7u);
+    remove_chain(dir.path, kChainDepth);
+}
+
+}  // namespace kovalith

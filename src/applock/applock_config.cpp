@@ -1,0 +1,71 @@
+// Reading and writing the app-lock settings file.
+#include "applock/applock_config.h"
+
+#include "platform/errors.h"
+#include "platform/file_io.h"
+#include "platform/path_text.h"
+#include "util/utf8.h"
+
+#include <string_view>
+
+namespace kovalith {
+
+namespace {
+
+constexpr const char* kFileName = "applock";
+
+// Splits text into lines ended by line feeds; a carriage return before a line feed is dropped, and
+// there is no empty line after the final line feed.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t feed = text.find('\n');
+        if (feed == std::string_view::npos) {
+            lines.push_back(text);
+            break;
+        }
+        std::string_view line = text.substr(0, feed);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        text.remove_prefix(feed + 1);
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string applock_file_text(const AppLockConfig& config) {
+    std::string text = config.salt + "\n" + config.password_hash + "\n";
+    for (const auto& app : config.locked_apps) text += path_display(app) + "\n";
+    return text;
+}
+
+AppLockConfig parse_applock_file(const std::string& text) {
+    AppLockConfig config;
+    const auto lines = split_lines(text);
+    if (lines.size() > 0) config.salt = std::string(lines[0]);
+    if (lines.size() > 1) config.password_hash = std::string(lines[1]);
+    for (size_t i = 2; i < lines.size(); ++i) {
+        if (!lines[i].empty()) config.locked_apps.emplace_back(std::string(lines[i]));
+    }
+    return config;
+}
+
+AppLockConfig load_applock_from(const std::optional<std::filesystem::path>& folder) {
+    if (!folder) return {};
+    auto text = read_whole_file(*folder / kFileName);
+    if (!text || !is_valid_utf8(*text)) return {};
+    return parse_applock_file(*text);
+}
+
+std::optional<AppLockSaveError> save_applock_to(const std::optional<std::filesystem::path>& folder,
+                                                const AppLockConfig& config) {
+    if (!folder) return AppLockSaveError{0, "no config folder"};
+    if (const int code = create_folders(*folder); code != 0) return AppLockSaveError{code, os_error_text(code)};
+    if (const int code = write_file_atomic(*folder / kFileName, applock_file_text(config)); code != 0) {
+        return AppLockSaveError{code, os_error_text(code)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace kovalith

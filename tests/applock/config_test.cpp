@@ -1,0 +1,138 @@
+#include "applock/applock_config.h"
+#include "applock/password.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace kovalith {
+
+namespace {
+
+using Paths = std::vector<std::filesystem::path>;
+
+const std::string kDigest = "39fb94688100964f880fef32720718887e5f9595025e73f42d234c8a6c02403e";
+
+std::vector<std::string> folder_names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(ApplockFile, ReadsLinesByTheRules) {
+    const struct {
+        const char* what;
+        std::string text, salt, hash;
+        Paths apps;
+    } cases[] = {
+        {"empty file", "", "", "", {}},
+        {"two line feeds", "\n\n", "", "", {}},
+        {"one line only", "abc", "abc", "", {}},
+        {"one line with feed", "abc\n", "abc", "", {}},
+        {"empty first line, digest", "\n" + kDigest + "\n", "", kDigest, {}},
+        {"blank lines among paths", "s\nh\n\n/A/Foo.app\n\n\n/B/Bar.app\n\n", "s", "h", {"/A/Foo.app", "/B/Bar.app"}},
+        {"line of spaces is a path", "s\nh\n   \n", "s", "h", {"   "}},
+        {"paths kept verbatim and twice", "s\nh\n /A/x.app \n/A/x.app\n/A/x.app\n", "s", "h",
+         {" /A/x.app ", "/A/x.app", "/A/x.app"}},
+        {"CRLF", "s\r\nh\r\n/A/Foo.app\r\n\r\n", "s", "h", {"/A/Foo.app"}},
+        {"CR at the very end stays", "s\nh\n/A/Foo.app\r", "s", "h", {"/A/Foo.app\r"}},
+        {"only the last CR goes", "s\r\r\nh\n", "s\r", "h", {}},
+        {"byte-order mark stays in the salt", "\xEF\xBB\xBFs\nh\n", "\xEF\xBB\xBFs", "h", {}},
+        {"digest of the wrong length verbatim", "s\nabc \n", "s", "abc ", {}},
+        {"Turkish path", "s\nh\n/Uygulamalar/Çizim Şeması.app\n", "s", "h", {"/Uygulamalar/Çizim Şeması.app"}},
+    };
+    for (const auto& c : cases) {
+        const AppLockConfig got = parse_applock_file(c.text);
+        EXPECT_EQ(got.salt, c.salt) << c.what;
+        EXPECT_EQ(got.password_hash, c.hash) << c.what;
+        EXPECT_EQ(got.locked_apps, c.apps) << c.what;
+    }
+}
+
+TEST(ApplockFile, LoadFallsBackToAnEmptyRecord) {
+    test::TempDir dir;
+    const auto empty = [](const AppLockConfig& c) {
+        return c.salt.empty() && c.password_hash.empty() && c.locked_apps.empty();
+    };
+    EXPECT_TRUE(empty(load_applock_from(std::nullopt))) << "no data folder";
+    EXPECT_TRUE(empty(load_applock_from(dir / "missing"))) << "no folder";
+    EXPECT_TRUE(empty(load_applock_from(dir.path))) << "no file";
+
+    test::write_file(dir / "applock", "s\n" + kDigest + "\n/A/Foo\xFF.app\n");
+    EXPECT_TRUE(empty(load_applock_from(dir.path))) << "not UTF-8";
+
+    std::filesystem::create_directories(dir / "folder-as-file" / "applock");
+    EXPECT_TRUE(empty(load_applock_from(dir / "folder-as-file"))) << "unreadable";
+
+    test::write_file(dir / "applock", "s\n" + kDigest + "\n/A/Foo.app\n");
+    const AppLockConfig got = load_applock_from(dir.path);
+    EXPECT_EQ(got.salt, "s");
+    EXPECT_EQ(got.password_hash, kDigest);
+    EXPECT_EQ(got.locked_apps, Paths{"/A/Foo.app"});
+}
+
+TEST(ApplockFile, SaveWritesTheWholeFileInItsFormAndLoadsBack) {
+    test::TempDir dir;
+    const auto folder = dir / "config" / "kovalith";  // created with its missing parent
+
+    ASSERT_FALSE(save_applock_to(folder, AppLockConfig{}));
+    EXPECT_EQ(test::read_file(folder / "applock"), "\n\n");
+
+    // An older file with CRLF and extra lines is replaced whole, with line feeds alone.
+    test::write_file(folder / "applock", "old\r\nold\r\n/x.app\r\n/y.app\r\n");
+    AppLockConfig config;
+    set_password(config, "parola12");
+    config.locked_apps = {"/Uygulamalar/Çizim Şeması.app", "   ", "/A/Foo.app", "/A/Foo.app"};
+    ASSERT_FALSE(save_applock_to(folder, config));
+    EXPECT_EQ(test::read_file(folder / "applock"),
+              config.salt + "\n" + config.password_hash + "\n/Uygulamalar/Çizim Şeması.app\n   \n/A/Foo.app\n/A/Foo.app\n");
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>{"applock"}) << "a temporary file was left behind";
+
+    const AppLockConfig back = load_applock_from(folder);
+    EXPECT_EQ(back.salt, config.salt);
+    EXPECT_EQ(back.password_hash, config.password_hash);
+    EXPECT_EQ(back.locked_apps, config.locked_apps);
+    EXPECT_TRUE(verify_password(back, "parola12"));
+}
+
+TEST(ApplockFile, SaveReportsFailures) {
+    const auto none = save_applock_to(std::nullopt, AppLockConfig{});
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->code, 0);
+    EXPECT_EQ(none->text, "no config folder");
+
+    test::TempDir dir;
+    test::write_file(dir / "file", "x");
+    const auto blocked = save_applock_to(dir / "file" / "kovalith", AppLockConfig{});
+    ASSERT_TRUE(blocked) << "a file stands where the folder should be";
+    EXPECT_EQ(blocked->code, ENOTDIR);
+    EXPECT_EQ(blocked->text, "Not a directory (os error 20)");
+
+    // A folder the user may not write to: the old file stays as it was.
+    const auto folder = dir / "readonly";
+    test::write_file(folder / "applock", "old\nold\n");
+    std::filesystem::permissions(dir.path, std::filesystem::perms::all);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
+    const std::string message = test::in_child([&]() -> std::string {
+        if (!test::drop_privileges()) return "cannot drop privileges";
+        const auto error = save_applock_to(folder, AppLockConfig{"s", "h", {}});
+        if (!error) return "save into an unwritable folder reported success";
+        if (error->code != EACCES || error->text != "Permission denied (os error 13)") {
+            return "unexpected error: " + error->text;
+        }
+        return "";
+    });
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(test::read_file(folder / "applock"), "old\nold\n");
+    EXPECT_EQ(folder_names(folder), std::vector<std::string>{"applock"});
+}
+
+}  // namespace kovalith

@@ -21,19 +21,13 @@ struct AppLockSaveError {
     std::string text;
 };
 
-// Reads the file "applock" of the data folder. Never fails: a missing data folder, a missing or
-// unreadable file and a file that is not valid UTF-8 all give an empty record. Writes nothing.
-AppLockConfig load_applock();
-
-// Creates the data folder when missing and replaces the file "applock" whole; a crash mid-write leaves
-// the old file or the new one, never a mix. Nothing on success; "no config folder" when there is no
-// data folder, else the failed system call's error.
-std::optional<AppLockSaveError> save_applock(const AppLockConfig& config);
-
-// load_applock for a given data folder (nothing: no data folder).
+// Reads the file "applock" in `folder` (nothing: there is no data folder). Never fails: a missing
+// folder, a missing or unreadable file and a file that is not valid UTF-8 all give an empty record.
 AppLockConfig load_applock_from(const std::optional<std::filesystem::path>& folder);
 
-// save_applock for a given data folder (nothing: no data folder).
+// Creates `folder` when missing and replaces its file "applock" whole; a crash mid-write leaves the old
+// file or the new one, never a mix. Nothing on success; "no config folder" when `folder` is nothing, else
+// the failed system call's error.
 std::optional<AppLockSaveError> save_applock_to(const std::optional<std::filesystem::path>& folder,
                                                 const AppLockConfig& config);
 

@@ -1,0 +1,94 @@
+// Reading and writing the statistics settings file, and the random install id.
+#include "telemetry/telemetry.h"
+
+#include "platform/file_io.h"
+#include "telemetry/data_folder.h"
+#include "util/utf8.h"
+
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace kovalith {
+
+namespace {
+
+constexpr const char* kFileName = "telemetry";
+
+// The next line of `rest`, which is advanced past it; nothing when `rest` is used up.
+std::optional<std::string_view> next_line(std::string_view& rest) {
+    if (rest.empty()) return std::nullopt;
+    const size_t end = rest.find('\n');
+    if (end == std::string_view::npos) {
+        std::string_view line = rest;  // a final carriage return without a line feed stays
+        rest = {};
+        return line;
+    }
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+}  // namespace
+
+std::string new_install_id() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        std::fputs("secure random generator failed\n", stderr);
+        std::abort();
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    id.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) id += '-';
+        id += kHex[bytes[i] >> 4];
+        id += kHex[bytes[i] & 0x0F];
+    }
+    return id;
+}
+
+Telemetry parse_telemetry(std::string_view content) {
+    Telemetry telemetry;
+    const auto id = next_line(content);
+    const auto answer = next_line(content);
+    telemetry.install_id = id && !id->empty() ? std::string(*id) : new_install_id();
+    if (answer == "no") {
+        telemetry.consent_state = ConsentState::Declined;
+    } else if (answer == "yes-hw") {
+        telemetry.consent_state = ConsentState::Granted;
+    } else {
+        telemetry.consent_state = ConsentState::NotAsked;
+    }
+    return telemetry;
+}
+
+std::string telemetry_file_text(const Telemetry& telemetry) {
+    const char* answer = telemetry.consent_state == ConsentState::Granted ? "yes-hw" : "no";
+    return telemetry.install_id + "\n" + answer + "\n";
+}
+
+Telemetry load_telemetry() {
+    std::string content;
+    if (auto folder = data_folder()) {
+        if (auto read = read_whole_file(*folder / kFileName); read && is_valid_utf8(*read)) {
+            content = std::move(*read);
+        }
+    }
+    return parse_telemetry(content);
+}
+
+void set_consent(Telemetry& telemetry, bool yes) {
+    telemetry.consent_state = yes ? ConsentState::Granted : ConsentState::Declined;
+    const auto folder = data_folder();
+    if (!folder) return;
+    (void)create_folders(*folder);
+    (void)write_file_atomic(*folder / kFileName, telemetry_file_text(telemetry));
+}
+
+}  // namespace kovalith

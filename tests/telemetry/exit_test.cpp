@@ -1,0 +1,30 @@
+// A program that ends while statistics events are still being sent ends cleanly. Built without the
+// test server's library, whose start-up would set up OpenSSL before the sender can.
+#include "telemetry/events.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kovalith {
+
+TEST(SenderAtExit, ProgramEndsCleanlyWhileEventsAreInFlight) {
+    // The race is short; enough runs make it show when the sender's threads can crash the exit.
+    for (int run = 0; run < 100; ++run) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            set_stats_endpoint({"https://127.0.0.1:1/api/events", ""});
+            event_clean({"id", ConsentState::Granted}, "tui", 1, 1);
+            event_clean({"id", ConsentState::Granted}, "tui", 2, 2);
+            std::exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run << " ended with status " << status;
+    }
+}
+
+}  // namespace kovalith

@@ -1,0 +1,75 @@
+// Open folders for removing a tree in place: every step works relative to an open folder and never follows
+// a symbolic link, so an entry that is swapped for a link while the tree is removed is never followed.
+#pragma once
+
+#include "platform/dir_listing.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace kovalith {
+
+// The identity of a file-system object, stable while it exists (device and inode number on Linux).
+struct NodeId {
+    uint64_t device = 0;
+    uint64_t node = 0;
+    bool operator==(const NodeId&) const = default;
+};
+
+// An open folder through which its entries are examined and removed by name. Move-only; closes itself.
+// All names are single components relative to this folder.
+class RemovalDir {
+public:
+    // Opens the folder that holds the last component of `path` (links on the way there are followed, as the
+    // caller named them) and stores that component in `name`. Trailing separators and "." components are
+    // ignored. Nothing on failure, with the system error code in `error`; a path without a last name
+    // (a root, ".", a path ending in "..") is refused with the invalid-argument code.
+    static std::optional<RemovalDir> open_holder(const std::filesystem::path& path, std::filesystem::path& name,
+                                                 int& error);
+
+    // Opens the sub-folder `name`. Anything that is not a real folder at the moment of opening, a symbolic
+    // link to a folder included, is refused with the system's code; nothing is followed.
+    std::optional<RemovalDir> open_folder(const std::filesystem::path& name, int& error) const;
+
+    // Opens this folder's parent, but only when it is still the folder `expected`: after this folder has
+    // been moved elsewhere, the not-found code is given and nothing is opened.
+    std::optional<RemovalDir> open_parent(const NodeId& expected, int& error) const;
+
+    // The identity of this folder, read when it was opened.
+    NodeId id() const { return id_; }
+
+    // The kind of the entry itself, a link not followed; 0, or the system error code.
+    int entry_kind(const std::filesystem::path& name, EntryKind& kind) const;
+
+    // The names of this folder's entries in listing order, "." and ".." left out. A listing that fails
+    // part-way gives the names read until then and the error code in `error` (0 when the listing is whole).
+    std::vector<std::filesystem::path> list_names(int& error) const;
+
+    // Gives this folder's owner the write permission (clears the read-only attribute); 0 or the error code.
+    int make_writable() const;
+
+    // Gives the entry's owner the write permission, never through a link (a link is refused);
+    // 0 or the error code.
+    int make_entry_writable(const std::filesystem::path& name) const;
+
+    // Deletes the entry that is not a folder; a link is removed itself, never its target. 0 or the error code.
+    int remove_entry(const std::filesystem::path& name) const;
+
+    // Removes the empty sub-folder `name`; 0 or the error code.
+    int remove_folder(const std::filesystem::path& name) const;
+
+    RemovalDir(RemovalDir&& other) noexcept;
+    RemovalDir& operator=(RemovalDir&& other) noexcept;
+    RemovalDir(const RemovalDir&) = delete;
+    RemovalDir& operator=(const RemovalDir&) = delete;
+    ~RemovalDir();
+
+private:
+    RemovalDir(int fd, NodeId id) : fd_(fd), id_(id) {}
+    int fd_ = -1;
+    NodeId id_;
+};
+
+}  // namespace kovalith

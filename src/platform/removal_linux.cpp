@@ -1,0 +1,182 @@
+// Removal relative to open folders on Linux: openat(O_NOFOLLOW | O_DIRECTORY), fstatat(AT_SYMLINK_NOFOLLOW)
+// and unlinkat, so no step resolves a path that could have been swapped for a link.
+#include "platform/removal.h"
+
+#include "platform/path_text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kovalith {
+
+namespace {
+
+NodeId id_of(const struct stat& st) {
+    return NodeId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// The folder part of `path` once its last component is dropped: "." for a bare name, "/" for a name at the
+// root. Trailing separators and "." components are skipped first, as in last_name.
+std::string holder_of(std::string_view s) {
+    for (;;) {
+        while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+        const size_t slash = s.rfind('/');
+        if (slash == std::string_view::npos) return ".";
+        if (s.substr(slash + 1) == ".") {
+            s = s.substr(0, slash);
+            continue;
+        }
+        if (slash == 0) return "/";
+        return std::string(s.substr(0, slash));
+    }
+}
+
+}  // namespace
+
+RemovalDir::RemovalDir(RemovalDir&& other) noexcept : fd_(other.fd_), id_(other.id_) { other.fd_ = -1; }
+
+RemovalDir& RemovalDir::operator=(RemovalDir&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        id_ = other.id_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+RemovalDir::~RemovalDir() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<RemovalDir> RemovalDir::open_holder(const std::filesystem::path& path, std::filesystem::path& name,
+                                                  int& error) {
+    const auto last = last_name(path);
+    if (!last) {
+        error = EINVAL;
+        return std::nullopt;
+    }
+    const int fd = ::open(holder_of(path.native()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+        ::close(fd);
+        return std::nullopt;
+    }
+    name = *last;
+    return RemovalDir(fd, id_of(st));
+}
+
+std::optional<RemovalDir> RemovalDir::open_folder(const std::filesystem::path& name, int& error) const {
+    const int fd = openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+        ::close(fd);
+        return std::nullopt;
+    }
+    return RemovalDir(fd, id_of(st));
+}
+
+std::optional<RemovalDir> RemovalDir::open_parent(const NodeId& expected, int& error) const {
+    const int fd = openat(fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || id_of(st) != expected) {
+        error = ENOENT;
+        ::close(fd);
+        return std::nullopt;
+    }
+    return RemovalDir(fd, expected);
+}
+
+int RemovalDir::entry_kind(const std::filesystem::path& name, EntryKind& kind) const {
+    struct stat st;
+    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISREG(st.st_mode)) kind = EntryKind::File;
+    else if (S_ISDIR(st.st_mode)) kind = EntryKind::Dir;
+    else if (S_ISLNK(st.st_mode)) kind = EntryKind::Link;
+    else kind = EntryKind::Other;
+    return 0;
+}
+
+std::vector<std::filesystem::path> RemovalDir::list_names(int& error) const {
+    std::vector<std::filesystem::path> names;
+    error = 0;
+    // A descriptor of its own, so the listing's position and closing do not touch this folder's.
+    const int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return names;
+    }
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        error = errno;
+        ::close(fd);
+        return names;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            error = errno;
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
+int RemovalDir::make_writable() const {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return errno;
+    if (st.st_mode & S_IWUSR) return 0;
+    return fchmod(fd_, (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : errno;
+}
+
+int RemovalDir::make_entry_writable(const std::filesystem::path& name) const {
+    // An O_PATH descriptor pins the entry itself; the permission change goes through it, never by name.
+    const int fd = openat(fd_, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st;
+    int result = 0;
+    if (fstat(fd, &st) != 0) {
+        result = errno;
+    } else if (S_ISLNK(st.st_mode)) {
+        result = EOPNOTSUPP;
+    } else if ((st.st_mode & S_IWUSR) == 0) {
+        const std::string handle = "/proc/self/fd/" + std::to_string(fd);
+        if (fchmodat(AT_FDCWD, handle.c_str(), (st.st_mode & 07777) | S_IWUSR, 0) != 0) result = errno;
+    }
+    ::close(fd);
+    return result;
+}
+
+int RemovalDir::remove_entry(const std::filesystem::path& name) const {
+    return unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int RemovalDir::remove_folder(const std::filesystem::path& name) const {
+    return unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+}  // namespace kovalith

@@ -1,0 +1,49 @@
+// Component-wise path tests of the scan.
+#include "scan/paths.h"
+
+#include <algorithm>
+
+namespace kovalith {
+
+std::vector<std::string_view> path_components(const std::filesystem::path& path) {
+    std::vector<std::string_view> out;
+    const std::string_view s = path.native();
+    size_t i = 0;
+    if (!s.empty() && s[0] == '/') {
+        out.push_back(s.substr(0, 1));
+        while (i < s.size() && s[i] == '/') ++i;
+    }
+    while (i < s.size()) {
+        size_t end = s.find('/', i);
+        if (end == std::string_view::npos) end = s.size();
+        const std::string_view name = s.substr(i, end - i);
+        if (name != "." || out.empty()) out.push_back(name);
+        i = end;
+        while (i < s.size() && s[i] == '/') ++i;
+    }
+    return out;
+}
+
+bool path_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const auto p = path_components(path);
+    const auto f = path_components(folder);
+    return f.size() <= p.size() && std::equal(f.begin(), f.end(), p.begin());
+}
+
+bool path_equal(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return path_components(a) == path_components(b);
+}
+
+std::strong_ordering path_order(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const auto ca = path_components(a);
+    const auto cb = path_components(b);
+    // string_view compares through char_traits<char>, which orders bytes as unsigned values.
+    return std::lexicographical_compare_three_way(ca.begin(), ca.end(), cb.begin(), cb.end());
+}
+
+std::strong_ordering path_list_order(const std::vector<std::filesystem::path>& a,
+                                     const std::vector<std::filesystem::path>& b) {
+    return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end(), path_order);
+}
+
+}  // namespace kovalith

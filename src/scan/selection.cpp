@@ -1,0 +1,40 @@
+// Bulk selection changes and selection carry-over for result lists.
+#include "scan/selection.h"
+
+#include <cstdint>
+#include <unordered_set>
+
+namespace kovalith {
+
+void select_category(std::vector<FoundItem>& items, Category category, bool on) {
+    std::unordered_set<uint64_t> groups_seen;
+    for (FoundItem& item : items) {
+        if (category != kAllCategories && item.category != category) continue;
+        if (item.category != Category::Duplicate) {
+            item.selected = on;
+            continue;
+        }
+        // The first copy of a group in list order always stays unselected.
+        item.selected = groups_seen.insert(item.group).second ? false : on;
+    }
+}
+
+SelectionMap selection_map(const std::vector<FoundItem>& previous) {
+    SelectionMap map;
+    map.reserve(previous.size());
+    for (const FoundItem& item : previous) {
+        map.insert_or_assign(std::cref(item.path), std::pair{item.category, item.selected});
+    }
+    return map;
+}
+
+void restore_selection(const std::vector<FoundItem>& previous, std::vector<FoundItem>& next) {
+    if (previous.empty() || next.empty()) return;
+    const SelectionMap map = selection_map(previous);
+    for (FoundItem& item : next) {
+        const auto found = map.find(std::cref(item.path));
+        if (found != map.end() && found->second.first == item.category) item.selected = found->second.second;
+    }
+}
+
+}  // namespace kovalith

@@ -1,0 +1,32 @@
+// Bulk selection changes on result lists, and carrying selections over to a new list.
+#pragma once
+
+#include "scan/paths.h"
+#include "scan/records.h"
+
+#include <filesystem>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace kovalith {
+
+// Path to (category, selected) of the last occurrence in a list; refers to the list's own paths,
+// which must outlive it.
+using SelectionMap = std::unordered_map<std::reference_wrapper<const std::filesystem::path>,
+                                        std::pair<Category, bool>, PathHash,
+                                        std::equal_to<const std::filesystem::path>>;
+
+// Sets `selected` = `on` on every item of `category` (every item for kAllCategories), except that the
+// first item of each duplicate group in list order is always left unselected. Linear expected time.
+void select_category(std::vector<FoundItem>& items, Category category, bool on);
+
+// The selection lookup of `previous`, one entry per distinct path (the last occurrence wins).
+SelectionMap selection_map(const std::vector<FoundItem>& previous);
+
+// Copies the selected flag of each previous item into the new item of the same path and category;
+// other new items keep their flags. Linear expected time.
+void restore_selection(const std::vector<FoundItem>& previous, std::vector<FoundItem>& next);
+
+}  // namespace kovalith

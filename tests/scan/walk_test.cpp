@@ -1,0 +1,386 @@
+#include "scan/walk.h"
+
+#include "scan_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kovalith {
+
+using test::find_item;
+using test::make_file;
+using test::make_sparse;
+using test::run_scan;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string describe(const std::vector<FoundItem>& items) {
+    std::string out;
+    for (const auto& item : items) {
+        out += item.path.string() + " size=" + std::to_string(item.size) + " group=" + std::to_string(item.group) +
+               " cat=" + std::to_string(static_cast<int>(item.category)) + (item.selected ? " sel" : "") + "\n";
+    }
+    return out;
+}
+
+size_t count_category(const std::vector<FoundItem>& items, Category category) {
+    return static_cast<size_t>(std::count_if(items.begin(), items.end(),
+                                             [&](const FoundItem& i) { return i.category == category; }));
+}
+
+}  // namespace
+
+TEST(ScanRoots, NestedAndRepeatedRootsAreDropped) {
+    using L = std::vector<fs::path>;
+    struct Case {
+        L roots;
+        L kept;
+    };
+    const Case cases[] = {
+        {{"/h", "/h/Downloads"}, {"/h"}},                     // Downloads inside the folder
+        {{"/h/Downloads/x", "/h/Downloads"}, {"/h/Downloads"}},  // the folder inside Downloads
+        {{"/h/Downloads", "/h/Downloads/"}, {"/h/Downloads"}},   // equal roots: the first stays
+        {{"/h/a", "/h/b"}, {"/h/a", "/h/b"}},
+        {{"/h/Downloads", "/h"}, {"/h"}},
+        {{"/h/Dl", "/h/dl"}, {"/h/Dl", "/h/dl"}},  // letter case significant
+    };
+    for (const auto& c : cases) {
+        const L kept = distinct_roots(c.roots);
+        EXPECT_EQ(kept.size(), c.kept.size()) << c.roots.front();
+        for (size_t i = 0; i < std::min(kept.size(), c.kept.size()); ++i) EXPECT_EQ(kept[i].native(), c.kept[i].native());
+    }
+}
+
+TEST(ScanRoots, DownloadsWalkedOnceWhetherInsideOrAroundTheFolder) {
+    test::TempDir tmp;
+    const fs::path home = tmp.path;
+    make_file(home / "Downloads/setup.log", 10);
+    make_file(home / "Downloads/sub/b.bin", 40000);
+    make_file(home / "Docs/c.bin", 40000, 'y');
+    ScanConfig config;
+    config.downloads = home / "Downloads";
+
+    // The folder holds Downloads: walked once, and its files are no copies of themselves.
+    auto run = run_scan({home, home / "Downloads"}, config);
+    EXPECT_EQ(run.files_seen, 3u);
+    EXPECT_EQ(count_category(run.items, Category::Duplicate), 0u) << describe(run.items);
+    EXPECT_EQ(run.items.size(), 1u) << describe(run.items);
+
+    // A folder inside Downloads: the whole of Downloads is walked.
+    run = run_scan({home / "Downloads/sub", home / "Downloads"}, config);
+    EXPECT_EQ(run.files_seen, 2u);
+    ASSERT_NE(find_item(run.items, home / "Downloads/setup.log"), nullptr) << describe(run.items);
+}
+
+TEST(ScanWalk, SkippedNamesAreExactAndNeverEntered) {
+    test::TempDir tmp;
+    const fs::path root = tmp / "root";
+    make_file(root / "node_modules/a.log", 10);
+    make_file(root / "src/.git/b.log", 10);
+    make_file(root / "node_modules.log", 10);  // only the exact names are skipped
+    make_file(root / "Node_modules/c.log", 10);
+    make_file(root / ".GIT/d.log", 10);
+    make_file(root / "x/.git", 10);  // a file named .git is skipped too
+    const auto run = run_scan({root}, ScanConfig{});
+    EXPECT_EQ(run.files_seen, 3u);
+    EXPECT_EQ(run.items.size(), 3u) << describe(run.items);
+    EXPECT_NE(find_item(run.items, root / "Node_modules/c.log"), nullptr);
+    EXPECT_NE(find_item(run.items, root / ".GIT/d.log"), nullptr);
+    EXPECT_NE(find_item(run.items, root / "node_modules.log"), nullptr);
+
+    // A root that is itself a skipped name contributes nothing, but the walk still reports its end.
+    const auto skipped = run_scan({root / "node_modules", root / "src/.git"}, ScanConfig{});
+    EXPECT_EQ(skipped.files_seen, 0u);
+    EXPECT_TRUE(skipped.items.empty());
+    ASSERT_EQ(skipped.messages.size(), 1u);
+    EXPECT_EQ(skipped.messages[0].phase, ScanPhase::Comparing);
+    EXPECT_TRUE(skipped.messages[0].items.empty());
+}
+
+TEST(ScanWalk, RepositoryFoldersHoldNoCandidates) {
+    test::TempDir tmp;
+    const fs::path root = tmp / "root";
+    // Four identical files: in a repository marked by a .git file, in one marked by a .git folder,
+    // in a folder with a dangling .git link (no repository), and in a plain folder.
+    make_file(root / "repo_file/.git", 5);
+    make_file(root / "repo_file/deep/er/a.bin", 40000);
+    make_file(root / "repo_dir/.git/HEAD", 5);
+    make_file(root / "repo_dir/b.bin", 40000);
+    fs::create_directories(root / "dangling");
+    fs::create_symlink(root / "missing", root / "dangling/.git");
+    make_file(root / "dangling/c.bin", 40000);
+    make_file(root / "plain/d.bin", 40000);
+    auto run = run_scan({root}, ScanConfig{});
+    ASSERT_EQ(count_category(run.items, Category::Duplicate), 2u) << describe(run.items);
+    EXPECT_EQ(run.items[0].path, root / "dangling/c.bin");
+    EXPECT_EQ(run.items[1].path, root / "plain/d.bin");
+
+    // A root that holds .git itself: none of its files is a candidate.
+    make_file(root / ".git", 5);
+    run = run_scan({root}, ScanConfig{});
+    EXPECT_TRUE(run.items.empty()) << describe(run.items);
+    EXPECT_EQ(run.files_seen, 4u);
+}
+
+TEST(ScanWalk, JunkFoldersAreSummedPerFirstLevelEntry) {
+    test::TempDir tmp;
+    const fs::path root = tmp / "home";
+    const fs::path temp = root / ".cache";
+    const fs::path npm = root / ".npm/_cacache";
+    make_file(temp / "direct.bin", 2048);
+    make_file(temp / "sub/a.bin", 100);
+    make_file(temp / "sub/deep/b.bin", 50);
+    make_sparse(temp / "sub/huge.log", 600ull << 20);  // neither Large nor Junk by itself
+    make_file(temp / "same1.bin", 40000);                // not duplicate candidates
+    make_file(root / "plain/same1.bin", 40000);
+    make_file(npm / "index-v5/x", 7000);
+    fs::create_directories(temp / "emptydir");
+    ScanConfig config;
+    config.junk_dirs = {temp.string() + "/", npm};
+    const auto run = run_scan({root}, config);
+    EXPECT_EQ(run.files_seen, 7u);
+    ASSERT_EQ(run.items.size(), 4u) << describe(run.items);
+    const uint64_t sub_total = 150 + (600ull << 20);
+    const FoundItem expected[] = {
+        {temp / "sub", sub_total, 0, true, Category::Junk},
+        {temp / "same1.bin", 40000, 0, true, Category::Junk},
+        {npm / "index-v5", 7000, 0, true, Category::Junk},
+        {temp / "direct.bin", 2048, 0, true, Category::Junk},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(run.items[i].path.native(), expected[i].path.native()) << i;
+        EXPECT_EQ(run.items[i], expected[i]) << describe(run.items);
+    }
+}
+
+TEST(ScanWalk, JunkRootsAndJunkFolderThatIsAFile) {
+    test::TempDir tmp;
+    const fs::path temp = tmp / "tmp";
+    make_file(temp / "a/x.bin", 10);
+    make_file(temp / "a/y/z.bin", 5);
+    make_file(temp / "b.bin", 3);
+    ScanConfig config;
+    config.junk_dirs = {temp};
+
+    // Walking the junk folder itself gives the same totals as walking around it.
+    auto run = run_scan({temp}, config);
+    ASSERT_EQ(run.items.size(), 2u) << describe(run.items);
+    EXPECT_EQ(run.items[0], (FoundItem{temp / "a", 15, 0, true, Category::Junk}));
+    EXPECT_EQ(run.items[1], (FoundItem{temp / "b.bin", 3, 0, true, Category::Junk}));
+
+    // A root below the junk folder counts under the first-level entry on its way.
+    run = run_scan({temp / "a/y"}, config);
+    ASSERT_EQ(run.items.size(), 1u) << describe(run.items);
+    EXPECT_EQ(run.items[0], (FoundItem{temp / "a", 5, 0, true, Category::Junk}));
+
+    // A junk folder path that names a file counts that file under its own path.
+    config.junk_dirs = {temp / "b.bin"};
+    run = run_scan({tmp.path}, config);
+    EXPECT_EQ(run.files_seen, 3u);
+    ASSERT_EQ(run.items.size(), 1u) << describe(run.items);
+    EXPECT_EQ(run.items[0], (FoundItem{temp / "b.bin", 3, 0, true, Category::Junk}));
+}
+
+TEST(ScanCategories, RulesAndExactBoundaries) {
+    constexpr uint64_t day = 86'400ull * 1'000'000'000ull;
+    struct Case {
+        const char* name;
+        uint64_t size;
+        uint64_t age;
+        bool in_downloads;
+        std::optional<Category> expected;
+    };
+    const Case cases[] = {
+        {"a.bin", kLargeFileSize, 0, false, Category::Large},
+        {"a.bin", kLargeFileSize - 1, 0, false, std::nullopt},
+        {"a.bin", 10, kOldDownloadAgeNs, true, std::nullopt},       // exactly 90 days is not old
+        {"a.bin", 10, kOldDownloadAgeNs + 1, true, Category::OldDownload},  // one tick more is
+        {"a.bin", 10, 91 * day, false, std::nullopt},               // old outside Downloads: nothing
+        {"a.bin", kLargeFileSize, 91 * day, false, Category::Large},
+        {"a.bin", 600ull << 20, 91 * day, true, Category::OldDownload},  // old download before large
+        {"a.log", 600ull << 20, 91 * day, true, Category::Junk},         // junk before everything
+        {"a.bin", 10, 0, true, std::nullopt},                        // a future time gives age 0
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(file_category(c.name, c.size, c.age, c.in_downloads), c.expected)
+            << c.name << " size " << c.size << " age " << c.age;
+    }
+}
+
+TEST(ScanCategories, SizesAndTimesComeFromTheListing) {
+    test::TempDir tmp;
+    const fs::path dl = tmp / "Downloads";
+    const fs::path other = tmp / "other";
+    const int64_t now = test::now_ns();
+    constexpr int64_t day = 86'400LL * 1'000'000'000LL;
+    make_sparse(other / "exact.bin", kLargeFileSize);
+    make_sparse(other / "below.bin", kLargeFileSize - 1);
+    make_file(dl / "old.bin", 10);
+    test::set_mtime(dl / "old.bin", now - static_cast<int64_t>(kOldDownloadAgeNs) - 1);
+    make_file(dl / "recent.bin", 10);
+    test::set_mtime(dl / "recent.bin", now - static_cast<int64_t>(kOldDownloadAgeNs) + 60 * 1'000'000'000LL);
+    make_file(dl / "future.bin", 10);
+    test::set_mtime(dl / "future.bin", now + 400 * day);
+    make_sparse(dl / "old_big.bin", 600ull << 20);
+    test::set_mtime(dl / "old_big.bin", now - 100 * day);
+    make_file(dl / "old.log", 10);
+    test::set_mtime(dl / "old.log", now - 100 * day);
+    make_file(other / "old.bin", 10);
+    test::set_mtime(other / "old.bin", now - 100 * day);
+    ScanConfig config;
+    config.downloads = dl;
+    const auto run = run_scan({tmp.path, dl}, config);
+    EXPECT_EQ(run.files_seen, 8u);
+
+    const struct {
+        fs::path path;
+        std::optional<Category> category;
+    } expected[] = {
+        {other / "exact.bin", Category::Large},   {other / "below.bin", std::nullopt},
+        {dl / "old.bin", Category::OldDownload},  {dl / "recent.bin", std::nullopt},
+        {dl / "future.bin", std::nullopt},        {dl / "old_big.bin", Category::OldDownload},
+        {dl / "old.log", Category::Junk},         {other / "old.bin", std::nullopt},
+    };
+    for (const auto& e : expected) {
+        const FoundItem* item = find_item(run.items, e.path);
+        if (!e.category) {
+            EXPECT_EQ(item, nullptr) << e.path;
+            continue;
+        }
+        ASSERT_NE(item, nullptr) << e.path << "\n" << describe(run.items);
+        EXPECT_EQ(item->category, *e.category) << e.path;
+        EXPECT_EQ(item->selected, *e.category == Category::Junk) << e.path;
+        EXPECT_EQ(item->group, 0u);
+    }
+    EXPECT_EQ(find_item(run.items, dl / "old_big.bin")->size, 600ull << 20);
+}
+
+TEST(ScanCandidates, SizeLimitHiddenFoldersAndLinks) {
+    test::TempDir tmp;
+    const fs::path root = tmp / ".root";  // the root's own name does not make it hidden
+    make_file(root / "a/at_limit", kMinDuplicateSize, 'a');
+    make_file(root / "b/at_limit", kMinDuplicateSize, 'a');
+    make_file(root / "a/below", kMinDuplicateSize - 1, 'b');
+    make_file(root / "b/below", kMinDuplicateSize - 1, 'b');
+    make_file(root / "a/.dotfile", 50000, 'c');  // a hidden name of the file itself does not matter
+    make_file(root / "b/.dotfile", 50000, 'c');
+    make_file(root / "a/hid", 60000, 'd');
+    make_file(root / ".cache/hid", 60000, 'd');  // below a hidden folder: no candidate
+    make_file(root / "b/.h/deeper/hid", 60000, 'd');
+    make_file(root / "a/linked", 70000, 'e');
+    fs::create_symlink(root / "a/linked", root / "b/link_to_file");
+    fs::create_symlink(root / "a", root / "b/link_to_dir");
+    const auto run = run_scan({root}, ScanConfig{});
+    EXPECT_EQ(run.files_seen, 10u);  // links are neither counted nor entered
+    ASSERT_EQ(run.items.size(), 4u) << describe(run.items);
+    const FoundItem expected[] = {
+        {root / "a/.dotfile", 50000, 1, false, Category::Duplicate},
+        {root / "b/.dotfile", 50000, 1, false, Category::Duplicate},
+        {root / "a/at_limit", kMinDuplicateSize, 2, false, Category::Duplicate},
+        {root / "b/at_limit", kMinDuplicateSize, 2, false, Category::Duplicate},
+    };
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(run.items[i], expected[i]) << describe(run.items);
+}
+
+TEST(ScanWalk, RootThatIsALinkIsFollowed) {
+    test::TempDir tmp;
+    make_file(tmp / "real/x.log", 10);
+    fs::create_symlink(tmp / "real", tmp / "link");
+    const auto run = run_scan({tmp / "link"}, ScanConfig{});
+    EXPECT_EQ(run.files_seen, 1u);
+    ASSERT_EQ(run.items.size(), 1u);
+    EXPECT_EQ(run.items[0].path, tmp / "link/x.log");
+}
+
+TEST(ScanWalk, UnreadableFolderIsPassedOver) {
+    test::TempDir tmp;
+    fs::permissions(tmp.path, fs::perms::all);
+    make_file(tmp / "root/open/a.log", 10);
+    make_file(tmp / "root/closed/b.log", 10);
+    make_file(tmp / "root/closed/sub/c.log", 10);
+    make_file(tmp / "root/z.log", 10);
+    fs::permissions(tmp / "root/closed", fs::perms::none);
+    const fs::path root = tmp / "root";
+    const std::string message = test::in_child([&]() -> std::string {
+        if (!test::drop_privileges()) return "cannot drop privileges";
+        const auto run = run_scan({root}, ScanConfig{});
+        if (run.files_seen != 2) return "files_seen " + std::to_string(run.files_seen);
+        if (run.items.size() != 2) return "items:\n" + describe(run.items);
+        if (!find_item(run.items, root / "open/a.log") || !find_item(run.items, root / "z.log")) {
+            return "missing items:\n" + describe(run.items);
+        }
+        return "";
+    });
+    EXPECT_EQ(message, "");
+}
+
+TEST(ScanMessages, FastWalkSendsOnlyOneComparingSnapshot) {
+    test::TempDir tmp;
+    const fs::path root = tmp / "root";
+    const fs::path temp = root / "tmp";
+    make_file(temp / "small/a", 100);
+    make_file(temp / "big/a", 5000);
+    make_sparse(root / "big1.bin", kLargeFileSize);
+    make_sparse(root / "big2.bin", kLargeFileSize + 1);
+    make_file(root / "c.log", 300);
+    make_file(root / "d/c.log", 300);
+    make_file(root / "e/dup1", 40000);
+    make_file(root / "f/dup1", 40000);
+    ScanConfig config;
+    config.junk_dirs = {temp};
+    const auto run = run_scan({root}, config);
+    ASSERT_EQ(run.messages.size(), 1u);
+    EXPECT_EQ(run.messages[0].phase, ScanPhase::Comparing);
+    const auto& snap = run.messages[0].items;
+    ASSERT_EQ(snap.size(), 6u) << describe(snap);
+    EXPECT_EQ(snap[0].path, temp / "big");
+    EXPECT_EQ(snap[1].path, temp / "small");
+    EXPECT_EQ(snap[2].path, root / "big2.bin");
+    EXPECT_EQ(snap[3].path, root / "big1.bin");
+    EXPECT_EQ(snap[4].size, 300u);
+    EXPECT_EQ(snap[5].size, 300u);
+    for (const auto& item : snap) EXPECT_NE(item.category, Category::Duplicate);
+    // The final list also holds the duplicate pair, after the junk totals.
+    ASSERT_EQ(run.items.size(), 8u) << describe(run.items);
+    EXPECT_EQ(run.items[2].path, root / "e/dup1");
+    EXPECT_EQ(run.items[3].path, root / "f/dup1");
+}
+
+TEST(ScanFolder, UsesTheSystemsDownloadsFolder) {
+    test::TempDir home;
+    const std::string message = test::in_child([&]() -> std::string {
+        setenv("HOME", home.path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+        test::write_file(home / ".config/user-dirs.dirs",
+                         "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+        make_file(home / "Downloads/copy.bin", 40000);
+        make_file(home / "Documents/copy.bin", 40000);
+        make_file(home / ".cache/thumb/x.png", 123);
+        make_file(home / "work/note.txt", 5);
+        Counter counter = make_counter();
+        int messages = 0;
+        const auto items = scan_folder(home / "work", counter, [&](ScanMsg) { ++messages; });
+        // Only work/ and Downloads are walked: one file each.
+        if (counter->load() != 2) return "files_seen " + std::to_string(counter->load());
+        if (messages != 1) return "messages " + std::to_string(messages);
+        if (!items.empty()) return "items:\n" + describe(items);
+        const auto all = scan_folder(home.path, make_counter(), nullptr);
+        const FoundItem expected[] = {
+            {home / ".cache/thumb", 123, 0, true, Category::Junk},
+            {home / "Documents/copy.bin", 40000, 1, false, Category::Duplicate},
+            {home / "Downloads/copy.bin", 40000, 1, true, Category::Duplicate},
+        };
+        if (all.size() != 3 || !std::equal(all.begin(), all.end(), expected)) return "items:\n" + describe(all);
+        return "";
+    });
+    EXPECT_EQ(message, "");
+}
+
+}  // namespace kovalith

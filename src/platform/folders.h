@@ -15,7 +15,8 @@ std::optional<std::filesystem::path> known_folder(KnownFolder which);
 // The user's own disposable folder for temporary files (on Linux the XDG cache home).
 std::filesystem::path temp_folder();
 
-// The roaming application-data folder (on Linux the XDG config home), or nothing when unknown.
+// The roaming application-data folder (on Linux the XDG config home), or nothing when unknown or not
+// an absolute path.
 std::optional<std::filesystem::path> roaming_app_data();
 
 }  // namespace kovalith

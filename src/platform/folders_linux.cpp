@@ -12,6 +12,14 @@ std::optional<std::filesystem::path> non_empty(const char* text) {
     return std::filesystem::path(text);
 }
 
+// A relative folder (GLib builds ".config" when the home folder is empty, and takes a relative XDG
+// variable as it stands) would depend on the working directory, so it counts as not known.
+std::optional<std::filesystem::path> absolute_only(const char* text) {
+    auto path = non_empty(text);
+    if (path && !path->is_absolute()) return std::nullopt;
+    return path;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> known_folder(KnownFolder which) {
@@ -31,6 +39,6 @@ std::optional<std::filesystem::path> known_folder(KnownFolder which) {
 
 std::filesystem::path temp_folder() { return std::filesystem::path(g_get_user_cache_dir()); }
 
-std::optional<std::filesystem::path> roaming_app_data() { return non_empty(g_get_user_config_dir()); }
+std::optional<std::filesystem::path> roaming_app_data() { return absolute_only(g_get_user_config_dir()); }
 
 }  // namespace kovalith

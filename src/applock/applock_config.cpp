@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/file_io.h"
 #include "platform/path_text.h"
+#include "telemetry/data_folder.h"
 #include "util/utf8.h"
 
 #include <string_view>
@@ -66,6 +67,12 @@ std::optional<AppLockSaveError> save_applock_to(const std::optional<std::filesys
         return AppLockSaveError{code, os_error_text(code)};
     }
     return std::nullopt;
+}
+
+AppLockConfig load_applock() { return load_applock_from(data_folder()); }
+
+std::optional<AppLockSaveError> save_applock(const AppLockConfig& config) {
+    return save_applock_to(data_folder(), config);
 }
 
 }  // namespace kovalith

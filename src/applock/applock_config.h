@@ -21,6 +21,15 @@ struct AppLockSaveError {
     std::string text;
 };
 
+// Reads the file "applock" of the data folder. Never fails: a missing data folder, a missing or
+// unreadable file and a file that is not valid UTF-8 all give an empty record. Writes nothing.
+AppLockConfig load_applock();
+
+// Creates the data folder when missing and replaces the file "applock" whole; a crash mid-write leaves
+// the old file or the new one, never a mix. Nothing on success; "no config folder" when there is no
+// data folder, else the failed system call's error.
+std::optional<AppLockSaveError> save_applock(const AppLockConfig& config);
+
 // Reads the file "applock" in `folder` (nothing: there is no data folder). Never fails: a missing
 // folder, a missing or unreadable file and a file that is not valid UTF-8 all give an empty record.
 AppLockConfig load_applock_from(const std::optional<std::filesystem::path>& folder);

@@ -135,4 +135,43 @@ TEST(ApplockFile, SaveReportsFailures) {
     EXPECT_EQ(folder_names(folder), std::vector<std::string>{"applock"});
 }
 
+TEST(ApplockFile, UsesTheDataFolder) {
+    test::TempDir dir;
+    const std::string message = test::in_child([&]() -> std::string {
+        setenv("HOME", (dir / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        // An older data folder is moved to the new name before the file is read from it.
+        test::write_file(dir / "config" / "quillstone" / "applock", "s\nh\n/A/Foo.app\n");
+        const AppLockConfig old = load_applock();
+        if (old.salt != "s" || old.locked_apps != Paths{"/A/Foo.app"}) return "older folder not read";
+        if (!std::filesystem::exists(dir / "config" / "kovalith" / "applock")) return "older folder not moved";
+
+        AppLockConfig config;
+        set_password(config, "parola12");
+        config.locked_apps = {"/B/Bar.app"};
+        if (const auto error = save_applock(config)) return "save failed: " + error->text;
+        if (test::read_file(dir / "config" / "kovalith" / "applock") !=
+            config.salt + "\n" + config.password_hash + "\n/B/Bar.app\n") {
+            return "file not written in the data folder";
+        }
+        if (!verify_password(load_applock(), "parola12")) return "saved password does not verify";
+        return "";
+    });
+    EXPECT_EQ(message, "");
+}
+
+TEST(ApplockFile, NoDataFolderWithoutAConfigHome) {
+    const std::string message = test::in_child([]() -> std::string {
+        setenv("HOME", "", 1);  // GLib then knows no home, so no config folder either
+        unsetenv("XDG_CONFIG_HOME");
+        const auto error = save_applock(AppLockConfig{"s", "h", {}});
+        if (!error || error->text != "no config folder") return "save without a data folder did not fail";
+        if (!load_applock().salt.empty()) return "load without a data folder read something";
+        return "";
+    });
+    EXPECT_EQ(message, "");
+}
+
 }  // namespace kovalith

@@ -4,11 +4,8 @@
 #include "platform/file_io.h"
 #include "telemetry/data_folder.h"
 #include "util/utf8.h"
+#include "util/uuid.h"
 
-#include <openssl/rand.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 namespace kovalith {
@@ -34,24 +31,7 @@ std::optional<std::string_view> next_line(std::string_view& rest) {
 
 }  // namespace
 
-std::string new_install_id() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
-        std::fputs("secure random generator failed\n", stderr);
-        std::abort();
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string id;
-    id.reserve(36);
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) id += '-';
-        id += kHex[bytes[i] >> 4];
-        id += kHex[bytes[i] & 0x0F];
-    }
-    return id;
-}
+std::string new_install_id() { return random_uuid_v4(); }
 
 Telemetry parse_telemetry(std::string_view content) {
     Telemetry telemetry;

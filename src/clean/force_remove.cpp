@@ -43,6 +43,9 @@ int enter_folder(const RemovalDir& parent, const std::filesystem::path& name, st
     int error = 0;
     auto dir = parent.open_folder(name, error);
     if (!dir) return error;
+    // Another volume mounted here is not entered: only the name is removed, which the system refuses
+    // while the mount stands.
+    if (dir->is_mount_root()) return parent.remove_folder(name);
     (void)dir->make_writable();
     Frame frame;
     frame.names = dir->list_names(frame.listing_error);

@@ -8,7 +8,8 @@ namespace kovalith {
 
 // Deletes `path` for good and returns 0, or the system error code of the first failure met in listing
 // order, depth first. A link is removed as a link, also one that stands where a folder was a moment
-// before; nothing outside `path` is ever removed. Read-only folders are made writable before their entries
+// before; nothing outside `path` is ever removed, and a folder where another file system is mounted is
+// never entered (it fails with the system's busy error). Read-only folders are made writable before their entries
 // go; a file whose removal is refused is made writable and deleted once more. A failing entry never stops
 // its siblings' removal: the folders on its way stay, with what could not be removed.
 int force_remove(const std::filesystem::path& path);

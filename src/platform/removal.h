@@ -40,6 +40,10 @@ public:
     // The identity of this folder, read when it was opened.
     NodeId id() const { return id_; }
 
+    // True when this folder is the root of a mounted file system (a mount point); such a folder belongs
+    // to another volume and is never entered by a removal.
+    bool is_mount_root() const { return mount_root_; }
+
     // The kind of the entry itself, a link not followed; 0, or the system error code.
     int entry_kind(const std::filesystem::path& name, EntryKind& kind) const;
 
@@ -67,9 +71,11 @@ public:
     ~RemovalDir();
 
 private:
-    RemovalDir(int fd, NodeId id) : fd_(fd), id_(id) {}
+    RemovalDir(int fd, NodeId id, bool mount_root) : fd_(fd), id_(id), mount_root_(mount_root) {}
+    static std::optional<RemovalDir> adopt(int fd, int& error);
     int fd_ = -1;
     NodeId id_;
+    bool mount_root_ = false;
 };
 
 }  // namespace kovalith

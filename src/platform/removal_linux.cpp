@@ -11,15 +11,12 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace kovalith {
 
 namespace {
-
-NodeId id_of(const struct stat& st) {
-    return NodeId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
 
 // The folder part of `path` once its last component is dropped: "." for a bare name, "/" for a name at the
 // root. Trailing separators and "." components are skipped first, as in last_name.
@@ -39,13 +36,31 @@ std::string holder_of(std::string_view s) {
 
 }  // namespace
 
-RemovalDir::RemovalDir(RemovalDir&& other) noexcept : fd_(other.fd_), id_(other.id_) { other.fd_ = -1; }
+// Takes over an open folder descriptor, reading its identity and whether it is a mount point.
+std::optional<RemovalDir> RemovalDir::adopt(int fd, int& error) {
+    struct statx stx;
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_INO, &stx) != 0) {
+        error = errno;
+        ::close(fd);
+        return std::nullopt;
+    }
+    const NodeId id{makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
+    const bool mount_root = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                            (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return RemovalDir(fd, id, mount_root);
+}
+
+RemovalDir::RemovalDir(RemovalDir&& other) noexcept
+    : fd_(other.fd_), id_(other.id_), mount_root_(other.mount_root_) {
+    other.fd_ = -1;
+}
 
 RemovalDir& RemovalDir::operator=(RemovalDir&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = other.fd_;
         id_ = other.id_;
+        mount_root_ = other.mount_root_;
         other.fd_ = -1;
     }
     return *this;
@@ -67,14 +82,8 @@ std::optional<RemovalDir> RemovalDir::open_holder(const std::filesystem::path& p
         error = errno;
         return std::nullopt;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        error = errno;
-        ::close(fd);
-        return std::nullopt;
-    }
     name = *last;
-    return RemovalDir(fd, id_of(st));
+    return adopt(fd, error);
 }
 
 std::optional<RemovalDir> RemovalDir::open_folder(const std::filesystem::path& name, int& error) const {
@@ -83,13 +92,7 @@ std::optional<RemovalDir> RemovalDir::open_folder(const std::filesystem::path& n
         error = errno;
         return std::nullopt;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        error = errno;
-        ::close(fd);
-        return std::nullopt;
-    }
-    return RemovalDir(fd, id_of(st));
+    return adopt(fd, error);
 }
 
 std::optional<RemovalDir> RemovalDir::open_parent(const NodeId& expected, int& error) const {
@@ -98,13 +101,12 @@ std::optional<RemovalDir> RemovalDir::open_parent(const NodeId& expected, int& e
         error = errno;
         return std::nullopt;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || id_of(st) != expected) {
+    auto parent = adopt(fd, error);
+    if (parent && parent->id() != expected) {
         error = ENOENT;
-        ::close(fd);
         return std::nullopt;
     }
-    return RemovalDir(fd, expected);
+    return parent;
 }
 
 int RemovalDir::entry_kind(const std::filesystem::path& name, EntryKind& kind) const {

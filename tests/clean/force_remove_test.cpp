@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,6 +150,27 @@ TEST(ForceRemove, FolderSwappedWhileBeingEmptiedLeavesTheLinkTargetAlone) {
     EXPECT_EQ(test::read_file(dir / "outside" / "inner1.txt"), "keep");
     EXPECT_EQ(test::read_file(dir / "outside" / "inner2.txt"), "keep");
     EXPECT_TRUE(fs::is_symlink(dir / "root" / "victim"));
+}
+
+TEST(ForceRemove, MountedFileSystemsInsideTheTreeAreNotEntered) {
+    test::TempDir dir;
+    test::write_file(dir / "root" / "a.txt", "a");
+    fs::create_directories(dir / "root" / "mnt");
+    const std::string failure = test::in_child([&]() -> std::string {
+        // A mount namespace of the child's own, so the mount vanishes with it.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("kovalith-test", (dir / "root" / "mnt").c_str(), "tmpfs", 0, nullptr) != 0)
+            return "skip";
+        test::write_file(dir / "root" / "mnt" / "other-volume.txt", "keep");
+        const int error = force_remove(dir / "root");
+        if (error != EBUSY) return "returned " + os_error_text(error) + " instead of the busy error";
+        if (test::read_file(dir / "root" / "mnt" / "other-volume.txt") != "keep") return "the mount was entered";
+        if (present(dir / "root" / "a.txt")) return "a sibling of the mount point stayed";
+        if (force_remove(dir / "root" / "mnt") != EBUSY) return "a mount point given itself was not refused";
+        return "";
+    });
+    if (failure == "skip") GTEST_SKIP() << "mounting is not permitted here";
+    EXPECT_EQ(failure, "");
 }
 
 TEST(ForceRemove, DeepTreeMovedAwayMidWalkNeverReachesItsNewSurroundings) {

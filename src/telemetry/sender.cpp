@@ -16,7 +16,7 @@ namespace {
 
 // By default OpenSSL frees its global state when the program exits; a sender thread still in flight at
 // that moment would then crash on the freed locks. The state is kept until the process is gone instead.
-// Runs before main, ahead of any other use of OpenSSL.
+// Runs at start-up, before the program's own first use of OpenSSL.
 [[maybe_unused]] const bool openssl_kept_until_exit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 struct SenderSettings {
@@ -25,9 +25,10 @@ struct SenderSettings {
     EventObserver observer;
 };
 
+// Never destroyed, so a worker that sends while the program ends finds it intact.
 SenderSettings& settings() {
-    static SenderSettings instance;
-    return instance;
+    static auto* instance = new SenderSettings;
+    return *instance;
 }
 
 size_t discard_response(char*, size_t size, size_t count, void*) { return size * count; }

@@ -8,6 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+// Set in the children: they end with a send still under way, whose buffers the leak check would report.
+bool ends_mid_send = false;
+
+}  // namespace
+
+// Asked by LeakSanitizer (in sanitizer builds) before its check at exit.
+extern "C" int __lsan_is_turned_off() { return ends_mid_send ? 1 : 0; }
+
 namespace kovalith {
 
 TEST(SenderAtExit, ProgramEndsCleanlyWhileEventsAreInFlight) {
@@ -16,6 +26,7 @@ TEST(SenderAtExit, ProgramEndsCleanlyWhileEventsAreInFlight) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ends_mid_send = true;
             set_stats_endpoint({"https://127.0.0.1:1/api/events", ""});
             event_clean({"id", ConsentState::Granted}, "tui", 1, 1);
             event_clean({"id", ConsentState::Granted}, "tui", 2, 2);

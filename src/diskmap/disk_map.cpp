@@ -1,126 +1,160 @@
-// The disk-map walk: one listing per folder, an explicit stack of folders, sort and fold on the way up.
+// The disk map's entry points: folders listed in parallel by a few threads that share one stack of
+// folders to list, each folder finished by whichever thread completes its last subfolder.
 #include "diskmap/disk_map.h"
 
-#include "platform/dir_listing.h"
+#include "diskmap/folder_walk.h"
 #include "platform/path_text.h"
 
 #include <algorithm>
-#include <optional>
-#include <utility>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace kovalith {
 
 namespace {
 
-// Folders are opened relative to their parent's open listing, so paths of any length work. Every
-// folder at a depth that is a multiple of this keeps its listing open while it is on the stack; those
-// nearer the root keep it until their last subfolder is opened; deeper ones close it as soon as they
-// descend and are reopened from the nearest anchor. Open listings stay near depth / 64 + 64.
-constexpr size_t kAnchorEvery = 64;
+// Subfolders whose full path would be at least this long are walked relative to their parent on the
+// listing thread instead, since the system refuses longer paths.
+constexpr size_t kMaxQueuedPath = 3000;
 
-bool is_anchor(size_t depth) { return depth % kAnchorEvery == 0; }
-
-// A folder on the walk's stack: its node while its subfolders are measured.
-struct Frame {
+// A listed folder waiting for its subfolders; the one that finishes last finishes it.
+struct PendingFolder {
     DirNode node;
-    std::vector<std::pair<size_t, std::filesystem::path>> subfolders;  // child slot, name on disk
-    size_t next = 0;                                                   // next subfolder to enter
-    std::optional<DirReader> dir;
-    std::filesystem::path disk_name;  // the folder's own name inside its parent
-    size_t slot = 0;                  // its position among the parent's children
+    PendingFolder* parent = nullptr;
+    size_t slot = 0;                         // position among the parent's children
+    std::atomic<size_t> remaining{0};        // subfolders not finished yet
 };
 
-// Reads the whole listing: files and links become leaves (counted), folders empty placeholders.
-void list_folder(DirReader& dir, Frame& frame, const Counter& counter) {
-    while (auto entry = dir.next()) {
-        std::string name = path_display(entry->name);
-        if (entry->info.kind == EntryKind::Dir) {
-            frame.subfolders.emplace_back(frame.node.children.size(), std::move(entry->name));
-            frame.node.children.push_back(DirNode{std::move(name), {}, 0, true});
-        } else {
-            counter->fetch_add(1, std::memory_order_relaxed);
-            frame.node.children.push_back(DirNode{std::move(name), {}, entry->info.size, false});
+// A folder to list, and where its finished node goes.
+struct FolderTask {
+    std::filesystem::path path;
+    std::string name;
+    PendingFolder* parent = nullptr;
+    size_t slot = 0;
+};
+
+class ParallelWalk {
+public:
+    explicit ParallelWalk(const Counter& counter) : counter_(counter) {}
+
+    DirNode run(const std::filesystem::path& path, std::string name, unsigned threads) {
+        list(FolderTask{path, std::move(name), nullptr, 0});
+        std::vector<std::thread> helpers;
+        {
+            std::lock_guard lock(mutex_);
+            if (tasks_.empty()) return std::move(result_);
+        }
+        for (unsigned i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // fewer helpers; the calling thread still finishes the walk
+            }
+        }
+        work();
+        for (auto& helper : helpers) helper.join();
+        return std::move(result_);
+    }
+
+private:
+    // Takes folders off the shared stack until none is left and no thread is listing.
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            cv_.wait(lock, [this] { return !tasks_.empty() || busy_ == 0; });
+            if (tasks_.empty()) {
+                cv_.notify_all();
+                return;
+            }
+            FolderTask task = std::move(tasks_.back());
+            tasks_.pop_back();
+            ++busy_;
+            lock.unlock();
+            list(std::move(task));
+            lock.lock();
+            --busy_;
+            if (busy_ == 0 && tasks_.empty()) cv_.notify_all();
         }
     }
-}
 
-// Sorts the children largest first (stable), folds all but the 39 largest when there are more than 40,
-// and sums the sizes.
-void finish_folder(DirNode& node) {
-    auto& children = node.children;
-    if (children.size() >= 2) {
-        std::stable_sort(children.begin(), children.end(),
-                         [](const DirNode& a, const DirNode& b) { return a.size > b.size; });
-    }
-    if (children.size() > kDiskMapMaxChildren) {
-        const size_t kept = kDiskMapMaxChildren - 1;
-        const size_t folded = children.size() - kept;
-        uint64_t folded_size = 0;
-        for (size_t i = kept; i < children.size(); ++i) folded_size += children[i].size;
-        children.erase(children.begin() + static_cast<std::ptrdiff_t>(kept), children.end());
-        children.shrink_to_fit();
-        children.push_back(DirNode{std::to_string(folded) + " küçük öğe", {}, folded_size, false});
-    }
-    uint64_t total = 0;
-    for (const auto& child : children) total += child.size;
-    node.size = total;
-    node.is_dir = true;
-}
+    // Lists one folder; queues its subfolders, or finishes it when it has none left to wait for.
+    void list(FolderTask task) {
+        auto* folder = new PendingFolder;
+        folder->parent = task.parent;
+        folder->slot = task.slot;
+        FolderListing listing;
+        listing.node.name = std::move(task.name);
+        std::optional<DirReader> dir = DirReader::open(task.path);
+        if (dir) list_folder(*dir, listing, counter_);
 
-// Reopens the listing of the folder at `depth` from the nearest anchor above it.
-std::optional<DirReader> reopen(std::vector<Frame>& stack, size_t depth) {
-    size_t anchor = depth - depth % kAnchorEvery;
-    while (!stack[anchor].dir && anchor > 0) --anchor;
-    if (!stack[anchor].dir) return std::nullopt;
-    std::optional<DirReader> dir = stack[anchor].dir->open_child(stack[anchor + 1].disk_name);
-    for (size_t d = anchor + 2; d <= depth && dir; ++d) dir = dir->open_child(stack[d].disk_name);
-    return dir;
-}
-
-void push_frame(std::vector<Frame>& stack, std::optional<DirReader> dir, std::string name,
-                std::filesystem::path disk_name, size_t slot, const Counter& counter) {
-    Frame frame;
-    frame.node.name = std::move(name);
-    frame.disk_name = std::move(disk_name);
-    frame.slot = slot;
-    if (dir) {
-        list_folder(*dir, frame, counter);
-        if (!frame.subfolders.empty()) frame.dir = std::move(dir);
+        std::vector<FolderTask> queued;
+        for (auto& [slot, disk_name] : listing.subfolders) {
+            std::string child_name = std::move(listing.node.children[slot].name);
+            std::filesystem::path child_path = task.path / disk_name;
+            if (child_path.native().size() >= kMaxQueuedPath) {
+                listing.node.children[slot] =
+                    walk_folder_tree(dir->open_child(disk_name), std::move(child_name), counter_);
+            } else {
+                queued.push_back(FolderTask{std::move(child_path), std::move(child_name), folder, slot});
+            }
+        }
+        dir.reset();
+        folder->node = std::move(listing.node);
+        if (queued.empty()) {
+            complete(folder);
+            return;
+        }
+        folder->remaining.store(queued.size(), std::memory_order_relaxed);
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& child : queued) tasks_.push_back(std::move(child));
+        }
+        cv_.notify_all();
+        // `folder` may be finished and freed by another thread from here on.
     }
-    stack.push_back(std::move(frame));
-}
+
+    // Finishes the folder, moves it into its parent and, where it was the parent's last, goes on up.
+    void complete(PendingFolder* folder) {
+        for (;;) {
+            finish_folder(folder->node);
+            PendingFolder* parent = folder->parent;
+            if (!parent) {
+                result_ = std::move(folder->node);
+                delete folder;
+                return;
+            }
+            parent->node.children[folder->slot] = std::move(folder->node);
+            delete folder;
+            if (parent->remaining.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+            folder = parent;
+        }
+    }
+
+    const Counter& counter_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<FolderTask> tasks_;
+    size_t busy_ = 0;
+    DirNode result_;
+};
 
 }  // namespace
 
-// Walks depth first with an explicit stack; a finished folder is sorted, folded and moved into its
-// parent's slot, so only the folders on the current path are held unfinished.
+unsigned default_walk_threads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, 8u);
+}
+
+DirNode build_dir_node(const std::filesystem::path& path, std::string name, const Counter& counter,
+                       unsigned threads) {
+    if (threads <= 1) return walk_folder_tree(DirReader::open(path), std::move(name), counter);
+    return ParallelWalk(counter).run(path, std::move(name), threads);
+}
+
 DirNode build_dir_node(const std::filesystem::path& path, std::string name, const Counter& counter) {
-    std::vector<Frame> stack;
-    push_frame(stack, DirReader::open(path), std::move(name), {}, 0, counter);
-    for (;;) {
-        const size_t depth = stack.size() - 1;
-        Frame& frame = stack.back();
-        if (frame.next < frame.subfolders.size()) {
-            auto& [slot, disk_name] = frame.subfolders[frame.next++];
-            if (!frame.dir) frame.dir = reopen(stack, depth);
-            std::optional<DirReader> child;
-            if (frame.dir) child = frame.dir->open_child(disk_name);
-            const bool last = frame.next == frame.subfolders.size();
-            if (!is_anchor(depth) && (last || depth >= kAnchorEvery)) frame.dir.reset();
-            const size_t child_slot = slot;
-            std::string child_name = std::move(frame.node.children[child_slot].name);
-            std::filesystem::path child_disk_name = std::move(disk_name);
-            push_frame(stack, std::move(child), std::move(child_name), std::move(child_disk_name), child_slot,
-                       counter);
-            continue;
-        }
-        finish_folder(frame.node);
-        if (stack.size() == 1) return std::move(frame.node);
-        const size_t slot = frame.slot;
-        DirNode done = std::move(frame.node);
-        stack.pop_back();
-        stack.back().node.children[slot] = std::move(done);
-    }
+    return build_dir_node(path, std::move(name), counter, default_walk_threads());
 }
 
 DirNode build_diskmap(const std::filesystem::path& path, const Counter& counter) {

@@ -29,8 +29,17 @@ inline constexpr size_t kDiskMapMaxChildren = 40;
 // children), so it never fails. `counter` grows by one per file or link listed, folded ones included.
 DirNode build_diskmap(const std::filesystem::path& path, const Counter& counter);
 
-// The folder node for `path` named `name`, built as described for build_diskmap. Any depth of nesting
-// is walked without deep recursion and without limits on the path's length.
+// The folder node for `path` named `name`, built as described for build_diskmap, listing folders on
+// up to default_walk_threads() threads that end before it returns. Any depth of nesting is walked
+// without deep recursion and without limits on the path's length.
 DirNode build_dir_node(const std::filesystem::path& path, std::string name, const Counter& counter);
+
+// The same with `threads` listing threads, the calling one included (1: the calling thread only).
+// The tree is the same for every count.
+DirNode build_dir_node(const std::filesystem::path& path, std::string name, const Counter& counter,
+                       unsigned threads);
+
+// The number of listing threads the disk map uses: the processor count, at most 8.
+unsigned default_walk_threads();
 
 }  // namespace kovalith

@@ -1,6 +1,8 @@
 // Disk map: the fold, order, unreadable folders, links, the file counter and very deep trees.
 #include "diskmap/disk_map.h"
 
+#include "diskmap/folder_walk.h"
+
 #include "platform/dir_listing.h"
 #include "test_support.h"
 
@@ -31,6 +33,21 @@ std::string check_invariants(const DirNode& root) {
             if (node->children[i].size > node->children[i - 1].size) return node->name + ": not largest first";
         }
         for (const auto& child : node->children) todo.push_back(&child);
+    }
+    return "";
+}
+
+// Compares two trees iteratively; returns where they first differ, or "".
+std::string first_difference(const DirNode& a, const DirNode& b) {
+    std::vector<std::pair<const DirNode*, const DirNode*>> todo{{&a, &b}};
+    while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x->name != y->name || x->size != y->size || x->is_dir != y->is_dir ||
+            x->children.size() != y->children.size()) {
+            return x->name + " / " + y->name;
+        }
+        for (size_t i = 0; i < x->children.size(); ++i) todo.emplace_back(&x->children[i], &y->children[i]);
     }
     return "";
 }
@@ -83,6 +100,18 @@ TEST(DiskMap, FoldsEverythingBeyondThe39LargestIntoOneNode) {
         const uint64_t n = c.entries;
         EXPECT_EQ(root.size, n * (n + 1) / 2);
     }
+}
+
+// A folded subtree of any depth is released without recursing once per level.
+TEST(DiskMap, ReleasesDeepSubtreesIteratively) {
+    std::vector<DirNode> nodes(1);
+    DirNode* bottom = &nodes[0];
+    for (int level = 0; level < 200000; ++level) {
+        bottom->children.resize(1);
+        bottom = &bottom->children[0];
+    }
+    release_subtrees(std::move(nodes));
+    EXPECT_TRUE(nodes.empty());
 }
 
 TEST(DiskMap, FoldNodeStaysLastEvenWhenLargerThanKeptEntries) {
@@ -209,6 +238,47 @@ TEST(DiskMap, NestedFoldersSumAndOnlyFilesAreCounted) {
     EXPECT_EQ(empty.children[0].size, 0u);
 }
 
+// Several listing threads build exactly the tree that one thread builds, also where paths grow too long
+// to be queued and are walked relative to their parent.
+TEST(DiskMap, ParallelWalkGivesTheSequentialTree) {
+    test::TempDir dir;
+    uint64_t seed = 12345;
+    const auto next = [&seed](uint64_t range) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 33) % range;
+    };
+    std::vector<std::filesystem::path> folders{dir.path};
+    for (int i = 0; i < 300; ++i) {
+        const auto parent = folders[next(folders.size())];
+        folders.push_back(parent / ("dir" + std::to_string(i)));
+        std::filesystem::create_directory(folders.back());
+    }
+    for (const auto& folder : folders) {
+        const uint64_t files = next(60);
+        for (uint64_t f = 0; f < files; ++f) {
+            test::write_file(folder / ("file" + std::to_string(f)), std::string(next(4) == 0 ? 0 : next(3000), 'z'));
+        }
+    }
+    std::filesystem::path deep = dir / "long";
+    for (int level = 0; level < 17; ++level) {
+        deep /= std::string(200, static_cast<char>('a' + level));
+        test::write_file(deep / "f", std::string(static_cast<size_t>(level), 'l'));
+        if (level % 4 == 0) test::write_file(deep / "side" / "g", "gg");
+    }
+    ASSERT_GT(deep.native().size(), 3400u);
+
+    auto one_counter = make_counter();
+    const DirNode one = build_dir_node(dir.path, "root", one_counter, 1);
+    EXPECT_EQ(check_invariants(one), "");
+    for (unsigned threads : {2u, 8u}) {
+        SCOPED_TRACE(threads);
+        auto counter = make_counter();
+        const DirNode many = build_dir_node(dir.path, "root", counter, threads);
+        EXPECT_EQ(first_difference(one, many), "");
+        EXPECT_EQ(counter->load(), one_counter->load());
+    }
+}
+
 namespace {
 
 constexpr int kChainDepth = 10000;
@@ -258,8 +328,11 @@ TEST(DiskMap, TenThousandDeepChainIsWalkedToTheBottom) {
     test::TempDir dir;
     make_chain(dir.path, kChainDepth);
     auto counter = make_counter();
-    const DirNode root = build_diskmap(dir.path, counter);
+    DirNode root = build_diskmap(dir.path, counter);
     EXPECT_EQ(counter->load(), 1u);
+    DirNode sequential = build_dir_node(dir.path, root.name, make_counter(), 1);
+    EXPECT_EQ(first_difference(root, sequential), "");
+    release_subtrees(std::move(sequential.children));
     const DirNode* node = &root;
     int level = 0;
     for (; level < kChainDepth; ++level) {
@@ -272,6 +345,7 @@ TEST(DiskMap, TenThousandDeepChainIsWalkedToTheBottom) {
     ASSERT_EQ(node->children.size(), 1u);
     EXPECT_EQ(node->children[0].name, "leaf.bin");
     EXPECT_EQ(node->children[0].size, 7u);
+    release_subtrees(std::move(root.children));
     remove_chain(dir.path, kChainDepth);
 }
 

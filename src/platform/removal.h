@@ -25,7 +25,8 @@ public:
     // Opens the folder that holds the last component of `path` (links on the way there are followed, as the
     // caller named them) and stores that component in `name`. Trailing separators and "." components are
     // ignored. Nothing on failure, with the system error code in `error`; a path without a last name
-    // (a root, ".", a path ending in "..") is refused with the invalid-argument code.
+    // (a root, ".", a path ending in "..") is refused with the invalid-argument code. The holder needs no
+    // permission to be listed; it serves to reach, open and remove its entries.
     static std::optional<RemovalDir> open_holder(const std::filesystem::path& path, std::filesystem::path& name,
                                                  int& error);
 

@@ -77,7 +77,8 @@ std::optional<RemovalDir> RemovalDir::open_holder(const std::filesystem::path& p
         error = EINVAL;
         return std::nullopt;
     }
-    const int fd = ::open(holder_of(path.native()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A path descriptor: removing an entry needs no permission to list the folder that holds it.
+    const int fd = ::open(holder_of(path.native()).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
         return std::nullopt;

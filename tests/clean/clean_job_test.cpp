@@ -121,7 +121,8 @@ TEST(CleanJob, JunkGoesForGoodOthersToTheRecycleBinUnlessPermanent) {
                 if (present(dir / "scan" / gone)) return std::string(gone) + " is still there";
             const fs::path trash = home / ".local" / "share" / "Trash";
             const bool trashed = present(trash / "files" / "big.iso") && present(trash / "info" / "big.iso.trashinfo");
-            if (trashed == permanent) return permanent ? "permanent mode used the recycle bin" : "big.iso not in the trash";
+            if (trashed == permanent)
+                return permanent ? "permanent mode used the recycle bin" : "big.iso not in the trash";
             if (present(trash / "files" / "cache") || present(trash / "files" / "junk.tmp")) return "junk was trashed";
             if (!present(dir / "scan" / "keep.iso")) return "an unselected item was removed";
             return "";
@@ -159,7 +160,8 @@ TEST(CleanJob, RecycleBinFailuresCarryTheServiceDescription) {
     const std::string failure = test::in_child([&]() -> std::string {
         use_fake_home(dir / "home");
         const fs::path missing = dir / "missing.iso";
-        std::vector<FoundItem> items = {item(missing, 5, Category::Large), item(dir / "missing.tmp", 6, Category::Junk)};
+        std::vector<FoundItem> items = {item(missing, 5, Category::Large),
+                                        item(dir / "missing.tmp", 6, Category::Junk)};
         const Finished done = run_job(items, false);
         if (!done.result || done.result->failed.size() != 2) return "both items must fail";
         const std::string prefix = path_display(missing) + ": ";

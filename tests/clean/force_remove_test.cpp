@@ -224,7 +224,9 @@ TEST(ForceRemove, ReadOnlyFoldersAndFilesAreRemovedByTheirOwner) {
     test::write_file(mine / "ro" / "sub" / "g.txt", "x");
     fs::create_directory(mine / "ro" / "sub" / "empty");
     test::write_file(mine / "alone.txt", "x");
+    test::write_file(mine / "unlistable" / "f.txt", "x");
     give_to_nobody(mine);
+    fs::permissions(mine / "unlistable", fs::perms::owner_write | fs::perms::owner_exec);
     for (const fs::path& p : {mine / "ro" / "f.txt", mine / "ro" / "sub" / "g.txt", mine / "alone.txt"})
         fs::permissions(p, fs::perms::owner_read);
     for (const fs::path& p : {mine / "ro" / "sub" / "empty", mine / "ro" / "sub", mine / "ro"})
@@ -234,10 +236,14 @@ TEST(ForceRemove, ReadOnlyFoldersAndFilesAreRemovedByTheirOwner) {
         if (!test::drop_privileges()) return "cannot drop privileges";
         if (int e = force_remove(mine / "ro")) return "read-only tree: " + os_error_text(e);
         if (int e = force_remove(mine / "alone.txt")) return "read-only file: " + os_error_text(e);
+        if (int e = force_remove(mine / "unlistable" / "f.txt"))
+            return "file in an unlistable folder: " + os_error_text(e);
         return "";
     });
     EXPECT_EQ(failure, "");
-    EXPECT_TRUE(fs::is_empty(mine));
+    EXPECT_FALSE(present(mine / "ro"));
+    EXPECT_FALSE(present(mine / "alone.txt"));
+    EXPECT_FALSE(present(mine / "unlistable" / "f.txt"));
 }
 
 TEST(ForceRemove, RefusedEntriesStayAndTheFirstInListingOrderIsReturned) {

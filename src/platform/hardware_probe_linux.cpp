@@ -6,13 +6,18 @@
 #include "util/utf8.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <fcntl.h>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <linux/ioctl.h>
+#include <sys/ioctl.h>
 #include <sys/statvfs.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -195,6 +200,95 @@ void probe_processors(const fs::path& root, json& reply) {
     reply["cpu"] = std::move(cpus);
 }
 
+// The kernel's display-mode interface (the stable DRM ioctl records), for the current screen mode.
+namespace drm {
+
+struct ModeInfo {
+    uint32_t clock;
+    uint16_t hdisplay, hsync_start, hsync_end, htotal, hskew;
+    uint16_t vdisplay, vsync_start, vsync_end, vtotal, vscan;
+    uint32_t vrefresh;
+    uint32_t flags;
+    uint32_t type;
+    char name[32];
+};
+
+struct CardResources {
+    uint64_t fb_id_ptr, crtc_id_ptr, connector_id_ptr, encoder_id_ptr;
+    uint32_t count_fbs, count_crtcs, count_connectors, count_encoders;
+    uint32_t min_width, max_width, min_height, max_height;
+};
+
+struct Crtc {
+    uint64_t set_connectors_ptr;
+    uint32_t count_connectors;
+    uint32_t crtc_id;
+    uint32_t fb_id;
+    uint32_t x, y;
+    uint32_t gamma_size;
+    uint32_t mode_valid;
+    ModeInfo mode;
+};
+
+static_assert(sizeof(ModeInfo) == 68 && sizeof(CardResources) == 64 && sizeof(Crtc) == 104);
+
+constexpr unsigned long kGetResources = _IOWR('d', 0xA0, CardResources);
+constexpr unsigned long kGetCrtc = _IOWR('d', 0xA1, Crtc);
+
+int control(int fd, unsigned long request, void* record) {
+    int result;
+    do {
+        result = ::ioctl(fd, request, record);
+    } while (result == -1 && (errno == EINTR || errno == EAGAIN));
+    return result;
+}
+
+}  // namespace drm
+
+struct Resolution {
+    uint64_t width = 0;
+    uint64_t height = 0;
+};
+
+// The mode that the card's first active display pipe shows now (a pipe is active only while it drives
+// a connected screen); zeros when the card node cannot be opened or reports no active pipe.
+Resolution current_resolution(const fs::path& card_node) {
+    Resolution resolution;
+    const int fd = ::open(card_node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return resolution;
+    drm::CardResources counts{};
+    if (drm::control(fd, drm::kGetResources, &counts) == 0 && counts.count_crtcs > 0 && counts.count_crtcs <= 64) {
+        std::vector<uint32_t> crtc_ids(counts.count_crtcs);
+        drm::CardResources ids{};
+        ids.crtc_id_ptr = reinterpret_cast<uintptr_t>(crtc_ids.data());
+        ids.count_crtcs = static_cast<uint32_t>(crtc_ids.size());
+        if (drm::control(fd, drm::kGetResources, &ids) == 0) {
+            const size_t n = std::min<size_t>(ids.count_crtcs, crtc_ids.size());
+            for (size_t i = 0; i < n; ++i) {
+                drm::Crtc crtc{};
+                crtc.crtc_id = crtc_ids[i];
+                if (drm::control(fd, drm::kGetCrtc, &crtc) == 0 && crtc.mode_valid != 0 && crtc.mode.hdisplay != 0 &&
+                    crtc.mode.vdisplay != 0) {
+                    resolution = {crtc.mode.hdisplay, crtc.mode.vdisplay};
+                    break;
+                }
+            }
+        }
+    }
+    ::close(fd);
+    return resolution;
+}
+
+// The current mode of the first of the PCI device's DRM cards that reports one.
+Resolution device_resolution(const fs::path& root, const fs::path& pci_device) {
+    for (const std::string& name : entry_names(pci_device / "drm")) {
+        if (!name.starts_with("card")) continue;
+        const Resolution r = current_resolution(under(root, "/dev/dri") / name);
+        if (r.width != 0) return r;
+    }
+    return {};
+}
+
 void ignore_message(char*, ...) {}
 
 // Display controllers (PCI class 0x03) with vendor and device names from the PCI name list.
@@ -224,8 +318,9 @@ void probe_video(const fs::path& root, json& reply) {
                                                vendor_id)) {
             gpu["AdapterCompatibility"] = as_text(text);
         }
-        gpu["CurrentHorizontalResolution"] = 0;
-        gpu["CurrentVerticalResolution"] = 0;
+        const Resolution resolution = device_resolution(root, device);
+        gpu["CurrentHorizontalResolution"] = resolution.width;
+        gpu["CurrentVerticalResolution"] = resolution.height;
         gpus.push_back(std::move(gpu));
     }
     pci_cleanup(pci);

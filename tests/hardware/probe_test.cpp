@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace kovalith {
 
@@ -56,6 +57,10 @@ void lay_out_fake_system(const fs::path& root) {
         write_file(pci / slot / "device", std::string(device) + "\n");
     };
     pci_device("0000:00:02.0", "0x030000", "0x8086", "0x3e92");
+    // A card node that is no display device: its mode cannot be read, the resolution stays 0.
+    fs::create_directories(pci / "0000:00:02.0/drm/card0");
+    fs::create_directories(pci / "0000:00:02.0/drm/renderD128");
+    write_file(root / "dev/dri/card0", "");
     pci_device("0000:00:1f.6", "0x020000", "0x8086", "0x15bc");  // network controller: not a display
     pci_device("0000:01:00.0", "0x030200", "0x10de", "0x2504");
     pci_device("0000:02:00.0", "0x038000", "0xf00d", "0x1234");  // not in the name list
@@ -174,6 +179,22 @@ TEST(HardwareProbe, NamesThatAreNotUtf8StayReadable) {
     const json reply = json::parse(probe_hardware_reply(root.path));
     EXPECT_EQ(reply["cs"]["Model"], "Model\xEF\xBF\xBD");
     EXPECT_EQ(system_maker(root.path), "Dist\"ro\xEF\xBF\xBD");
+}
+
+TEST(HardwareProbe, ConcurrentProbesAgree) {
+    test::TempDir root;
+    lay_out_fake_system(root.path);
+    json replies[4];
+    std::vector<std::thread> threads;
+    for (auto& reply : replies) {
+        threads.emplace_back([&reply, &root] {
+            reply = json::parse(probe_hardware_reply(root.path));
+            reply.erase("vol");  // the free space of the real disk below the fake tree moves meanwhile
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& reply : replies) EXPECT_EQ(reply, replies[0]);
+    EXPECT_EQ(replies[0]["gpu"].size(), 3u);
 }
 
 TEST(HardwareProbe, RealMachineHasAMemoryRow) {

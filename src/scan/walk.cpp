@@ -5,12 +5,15 @@
 #include "platform/path_text.h"
 #include "scan/duplicates.h"
 #include "scan/paths.h"
+#include "scan/read_ahead.h"
 #include "scan/snapshot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -30,24 +33,30 @@ struct Mark {
     bool inside() const { return kind == Equal || kind == Below; }
 };
 
+constexpr uint32_t kNoSlot = UINT32_MAX;
+
 // A steering folder as seen from the root being walked.
 struct Target {
     std::filesystem::path folder;
     std::vector<std::string> rest;  // its components below the root, when it lies inside the root
 };
 
-// The folder being listed: its remaining entries, read in full when it was opened so that only one
-// directory handle is open at a time.
+// A folder being walked: its remaining entries, read in full when it was opened, and the pending
+// listings of the subfolders the walk will enter.
 struct Frame {
     std::filesystem::path dir;
     std::vector<DirEntry> entries;
     size_t next = 0;
+    std::vector<std::shared_ptr<PendingListing>> subfolders;
+    size_t next_subfolder = 0;
     bool hidden = false;  // some folder below the root, this one included, has a name beginning with "."
     bool repo = false;    // this folder or one above it holds ".git"
     std::vector<Mark> marks;
 };
 
-bool is_skipped_name(std::string_view name) { return name == "node_modules" || name == ".git"; }
+// Helper threads that list folders ahead of the walk: together with the walk itself at most nine
+// directory handles are open at a time.
+constexpr size_t kListingHelpers = 8;
 
 class Walk {
 public:
@@ -59,7 +68,7 @@ public:
         last_report_ = Clock::now();
     }
 
-    void walk_root(const std::filesystem::path& root) {
+    void walk_root(const std::filesystem::path& root, ReadAhead& ahead) {
         set_targets(root);
         const auto name = last_name(root);
         if (is_skipped_name(name ? name->native() : root.native())) return;
@@ -68,12 +77,15 @@ public:
         const auto info = entry_info(root, true);
         if (!info) return;
         if (info->kind == EntryKind::File) {
-            take_file(root, name ? name->native() : root.native(), *info, marks, false, false);
+            // The file's path is the root itself; its name decides the junk rule.
+            take_file(root, name ? *name : root, true, *info, marks, false, false);
             return;
         }
         if (info->kind != EntryKind::Dir) return;
         std::vector<Frame> stack;
-        if (auto frame = open_folder(root, false, false, std::move(marks))) stack.push_back(std::move(*frame));
+        if (auto frame = open_folder(ahead, ahead.submit(root), false, false, std::move(marks))) {
+            stack.push_back(std::move(*frame));
+        }
         while (!stack.empty()) {
             Frame& top = stack.back();
             if (top.next == top.entries.size()) {
@@ -84,17 +96,16 @@ public:
             const std::string& name_text = entry.name.native();
             if (is_skipped_name(name_text)) continue;
             report_if_due();
-            if (entry.info.kind != EntryKind::File && entry.info.kind != EntryKind::Dir) continue;
-            std::vector<Mark> child = child_marks(top.marks, name_text);
-            std::filesystem::path path = top.dir / entry.name;
             if (entry.info.kind == EntryKind::File) {
-                take_file(std::move(path), name_text, entry.info, child, top.hidden, top.repo);
+                take_file(top.dir, entry.name, false, entry.info, top.marks, top.hidden, top.repo);
                 continue;
             }
+            if (entry.info.kind != EntryKind::Dir) continue;
+            if (top.next_subfolder >= top.subfolders.size()) continue;  // never happens: one per folder entry
+            auto pending = std::move(top.subfolders[top.next_subfolder++]);
             const bool hidden = top.hidden || name_text.starts_with('.');
-            const bool repo = top.repo;
             // `top` may move when the stack grows.
-            if (auto frame = open_folder(std::move(path), hidden, repo, std::move(child))) {
+            if (auto frame = open_folder(ahead, pending, hidden, top.repo, child_marks(top.marks, name_text))) {
                 stack.push_back(std::move(*frame));
             }
         }
@@ -110,21 +121,18 @@ public:
     }
 
 private:
-    // Reads the folder's listing; marks it as a repository folder when it holds ".git" (a link there
-    // counts when its target exists). Nothing when it cannot be listed.
-    std::optional<Frame> open_folder(std::filesystem::path dir, bool hidden, bool repo, std::vector<Mark> marks) {
-        auto reader = DirReader::open(dir);
-        if (!reader) return std::nullopt;
+    // The folder's frame with its listing; nothing when it cannot be listed. A folder that holds
+    // ".git" is a repository folder.
+    std::optional<Frame> open_folder(ReadAhead& ahead, const std::shared_ptr<PendingListing>& pending, bool hidden,
+                                     bool repo, std::vector<Mark> marks) {
+        auto listing = ahead.take(pending);
+        if (!listing) return std::nullopt;
         Frame frame;
-        while (auto entry = reader->next()) {
-            if (entry->name.native() == ".git" && !repo) {
-                repo = entry->info.kind != EntryKind::Link || entry_info(dir / entry->name, true).has_value();
-            }
-            frame.entries.push_back(std::move(*entry));
-        }
-        frame.dir = std::move(dir);
+        frame.dir = std::move(pending->dir);
+        frame.entries = std::move(listing->entries);
+        frame.subfolders = std::move(listing->subfolders);
         frame.hidden = hidden;
-        frame.repo = repo;
+        frame.repo = repo || listing->has_git;
         frame.marks = std::move(marks);
         return frame;
     }
@@ -165,32 +173,43 @@ private:
                     marks[t].kind = Mark::Equal;
                 } else {
                     marks[t].kind = Mark::Below;
-                    marks[t].slot = new_slot(targets_[t].folder / std::string(root_parts[parts.size()]));
+                    if (t < locations_.junk_dirs.size()) {
+                        marks[t].slot = new_slot(targets_[t].folder / std::string(root_parts[parts.size()]));
+                    }
                 }
             }
         }
         return marks;
     }
 
+    // The mark of the entry `name` of a folder with mark `parent`, for target `t`. Below a folder
+    // equal to a junk folder the total's slot is left to the caller (kNoSlot).
+    Mark step(Mark mark, size_t t, const std::string& name) const {
+        switch (mark.kind) {
+            case Mark::Unrelated:
+            case Mark::Below:
+                break;
+            case Mark::Equal:
+                mark.kind = Mark::Below;
+                mark.slot = kNoSlot;
+                break;
+            case Mark::OnTheWay:
+                if (targets_[t].rest[mark.depth] != name) {
+                    mark.kind = Mark::Unrelated;
+                } else if (++mark.depth == targets_[t].rest.size()) {
+                    mark.kind = Mark::Equal;
+                }
+                break;
+        }
+        return mark;
+    }
+
     std::vector<Mark> child_marks(const std::vector<Mark>& parent, const std::string& name) {
-        std::vector<Mark> marks(parent);
+        std::vector<Mark> marks(parent.size());
         for (size_t t = 0; t < marks.size(); ++t) {
-            Mark& mark = marks[t];
-            switch (mark.kind) {
-                case Mark::Unrelated:
-                case Mark::Below:
-                    break;
-                case Mark::Equal:
-                    mark.kind = Mark::Below;
-                    if (t < locations_.junk_dirs.size()) mark.slot = new_slot(targets_[t].folder / name);
-                    break;
-                case Mark::OnTheWay:
-                    if (targets_[t].rest[mark.depth] != name) {
-                        mark.kind = Mark::Unrelated;
-                    } else if (++mark.depth == targets_[t].rest.size()) {
-                        mark.kind = Mark::Equal;
-                    }
-                    break;
+            marks[t] = step(parent[t], t, name);
+            if (marks[t].kind == Mark::Below && marks[t].slot == kNoSlot) {
+                marks[t].slot = t < locations_.junk_dirs.size() ? new_slot(targets_[t].folder / name) : 0;
             }
         }
         return marks;
@@ -212,18 +231,26 @@ private:
         totals_[static_cast<size_t>(index)].size += size;
     }
 
-    void take_file(std::filesystem::path path, const std::string& name, const EntryInfo& info,
-                   const std::vector<Mark>& marks, bool hidden, bool repo) {
+    // Counts and sorts one regular file, `dir` / `name`, where `marks` are those of `dir`; or, when
+    // `dir_is_file`, the root file `dir` with its own marks. The full path is built only when the
+    // file is kept.
+    void take_file(const std::filesystem::path& dir, const std::filesystem::path& name, bool dir_is_file,
+                   const EntryInfo& info, const std::vector<Mark>& marks, bool hidden, bool repo) {
         if (files_seen_) files_seen_->fetch_add(1, std::memory_order_relaxed);
         const uint64_t size = info.size;
         const uint64_t age = info.mtime_ns < scan_time_ns_
                                  ? static_cast<uint64_t>(scan_time_ns_) - static_cast<uint64_t>(info.mtime_ns)
                                  : 0;
+        auto own_mark = [&](size_t t) { return dir_is_file ? marks[t] : step(marks[t], t, name.native()); };
         for (size_t j = 0; j < locations_.junk_dirs.size(); ++j) {
-            const Mark& mark = marks[j];
+            const Mark mark = own_mark(j);
             if (mark.kind == Mark::Equal) {
                 // A junk folder that is itself a file counts under its own path.
                 add_to_total(targets_[j].folder, nullptr, size);
+                return;
+            }
+            if (mark.kind == Mark::Below && mark.slot == kNoSlot) {
+                add_to_total(targets_[j].folder / name, nullptr, size);
                 return;
             }
             if (mark.kind == Mark::Below) {
@@ -232,11 +259,12 @@ private:
                 return;
             }
         }
-        const bool in_downloads = locations_.downloads && marks.back().inside();
+        const bool in_downloads = locations_.downloads && own_mark(marks.size() - 1).inside();
         const bool candidate = !hidden && !repo && size >= kMinDuplicateSize;
-        if (auto category = file_category(std::filesystem::path(name), size, age, in_downloads)) {
-            items_.push_back(FoundItem{path, size, 0, *category == Category::Junk, *category});
-        }
+        const auto category = file_category(name, size, age, in_downloads);
+        if (!category && !candidate) return;
+        std::filesystem::path path = dir_is_file ? dir : dir / name;
+        if (category) items_.push_back(FoundItem{path, size, 0, *category == Category::Junk, *category});
         if (candidate) size_groups_[size].push_back(std::move(path));
     }
 
@@ -291,7 +319,11 @@ std::vector<FoundItem> scan_folder(const std::filesystem::path& folder, Counter 
 std::vector<FoundItem> scan_paths(const std::vector<std::filesystem::path>& roots, const ScanConfig& locations,
                                   Counter files_seen, ScanCallback on_message) {
     Walk walk(locations, std::move(files_seen), on_message);
-    for (const auto& root : distinct_roots(roots)) walk.walk_root(root);
+    {
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        ReadAhead ahead(std::min(kListingHelpers, cores));
+        for (const auto& root : distinct_roots(roots)) walk.walk_root(root, ahead);
+    }
     walk.send(ScanPhase::Comparing);
     return walk.finish();
 }

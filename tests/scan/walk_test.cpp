@@ -287,14 +287,26 @@ TEST(ScanCandidates, SizeLimitHiddenFoldersAndLinks) {
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(run.items[i], expected[i]) << describe(run.items);
 }
 
-TEST(ScanWalk, RootThatIsALinkIsFollowed) {
+TEST(ScanWalk, RootThatIsALinkIsFollowedAndARootThatIsAFileIsExamined) {
     test::TempDir tmp;
     make_file(tmp / "real/x.log", 10);
     fs::create_symlink(tmp / "real", tmp / "link");
-    const auto run = run_scan({tmp / "link"}, ScanConfig{});
+    auto run = run_scan({tmp / "link"}, ScanConfig{});
     EXPECT_EQ(run.files_seen, 1u);
     ASSERT_EQ(run.items.size(), 1u);
     EXPECT_EQ(run.items[0].path, tmp / "link/x.log");
+
+    run = run_scan({tmp / "real/x.log"}, ScanConfig{});
+    EXPECT_EQ(run.files_seen, 1u);
+    ASSERT_EQ(run.items.size(), 1u);
+    EXPECT_EQ(run.items[0], (FoundItem{tmp / "real/x.log", 10, 0, true, Category::Junk}));
+
+    // A root file inside a junk folder adds to the total of its first-level entry.
+    ScanConfig config;
+    config.junk_dirs = {tmp.path};
+    run = run_scan({tmp / "real/x.log"}, config);
+    ASSERT_EQ(run.items.size(), 1u);
+    EXPECT_EQ(run.items[0], (FoundItem{tmp / "real", 10, 0, true, Category::Junk}));
 }
 
 TEST(ScanWalk, UnreadableFolderIsPassedOver) {

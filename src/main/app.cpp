@@ -1,0 +1,195 @@
+// The application state at start-up and the frame loop that applies the workers' messages and lays out
+// the window.
+#include "app.h"
+
+#include <cfloat>
+#include <chrono>
+#include <utility>
+
+#include <imgui_internal.h>
+
+#include "panels.h"
+#include "platform/folders.h"
+#include "platform/path_text.h"
+
+namespace kovalith {
+
+namespace {
+
+constexpr auto kJobRepaint = std::chrono::milliseconds(100);
+constexpr float kTopBarHeight = 58.0f;
+constexpr float kSidebarWidth = 230.0f;
+constexpr float kFooterMinHeight = 20.0f;
+constexpr float kDialogMargin = 24.0f;
+
+constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                         ImGuiWindowFlags_NoScrollWithMouse;
+
+// Opens a fixed panel window with its fill, its stroke (0 = none) and its inner margin; the caller draws
+// the contents and ends it.
+void begin_panel(const char* name, ImVec2 pos, ImVec2 size, ImVec2 margin, ImU32 fill, ImU32 stroke,
+                 ImGuiWindowFlags extra = 0, ImVec2 pivot = ImVec2(0, 0)) {
+    ImGui::SetNextWindowPos(pos, ImGuiCond_Always, pivot);
+    if (extra & ImGuiWindowFlags_AlwaysAutoResize)
+        ImGui::SetNextWindowSizeConstraints(size, ImVec2(size.x, FLT_MAX));
+    else
+        ImGui::SetNextWindowSize(size, ImGuiCond_Always);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, margin);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, stroke != 0 ? 1.0f : 0.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
+    ImGui::PushStyleColor(ImGuiCol_Border, stroke);
+    ImGui::Begin(name, nullptr, kPanelFlags | extra);
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
+}
+
+// A modal dialog of the frame: its name, whether it is shown (asked again after its body ran), whether a
+// click outside or Escape asks to close it, and its body.
+struct Dialog {
+    const char* name;
+    std::function<bool()> shown;
+    std::function<void()> body;
+    std::function<void()> on_close_request;  // empty: the dialog ignores such requests
+};
+
+// Closes the popup `name` of the current level when ImGui still holds it open: a modal that is no longer
+// drawn would otherwise keep blocking the window.
+void close_if_open(const char* name) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiID id = ImGui::GetID(name);
+    for (int n = 0; n < g.OpenPopupStack.Size; ++n)
+        if (g.OpenPopupStack[n].PopupId == id) {
+            ImGui::ClosePopupToLevel(n, true);
+            return;
+        }
+}
+
+// Shows the dialogs from `first` on, each later one above the earlier ones (a modal opened inside another
+// stacks above it). Only the topmost dialog hears a close request.
+void show_dialogs(const std::vector<Dialog>& dialogs, size_t first) {
+    size_t i = first;
+    for (; i < dialogs.size() && !dialogs[i].shown(); ++i) close_if_open(dialogs[i].name);
+    if (i == dialogs.size()) return;
+    const Dialog& d = dialogs[i];
+    bool later_shown = false;
+    for (size_t k = i + 1; k < dialogs.size(); ++k) later_shown = later_shown || dialogs[k].shown();
+
+    if (!ImGui::IsPopupOpen(d.name)) ImGui::OpenPopup(d.name);
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kDialogMargin, kDialogMargin));
+    const bool open = ImGui::BeginPopupModal(d.name, nullptr,
+                                             ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::PopStyleVar();
+    if (!open) return;
+    d.body();
+    if (d.on_close_request && !later_shown) {
+        const ImVec2 min = ImGui::GetWindowPos();
+        const ImVec2 max(min.x + ImGui::GetWindowWidth(), min.y + ImGui::GetWindowHeight());
+        const bool click_outside =
+            ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsMouseHoveringRect(min, max, false);
+        if (click_outside || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) d.on_close_request();
+    }
+    if (d.shown())
+        show_dialogs(dialogs, i + 1);
+    else
+        ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
+}  // namespace
+
+App App::create(Gui gui, const RgbaImage& icon, const std::vector<std::string>& args,
+                const TextureMaker& make_texture) {
+    App app;
+    app.gui = std::move(gui);
+    // 1. Both styles.
+    app.themes = make_themes();
+    // 2. The profile folder as the scan folder.
+    if (auto profile = known_folder(KnownFolder::Profile)) app.folder = path_display(*profile);
+    // 7. The logo texture.
+    if (make_texture) app.logo = make_texture(icon);
+    // 8. The first argument, as typed, replaces the folder and asks for a scan on the first frame.
+    if (args.size() > 1) {
+        app.folder = args[1];
+        app.scan_requested = true;
+    }
+    return app;
+}
+
+void App::ui() {
+    // 1. The GUI context, for repaint requests and a scan started here.
+    const Gui ctx = gui;
+    ImGui::GetStyle() = theme().style;
+
+
+    // 4. The hardware list.
+    if (hardware_rx) {
+        if (auto list = hardware_rx->try_recv()) {
+            hardware = std::move(*list);
+            hardware_rx.reset();
+        }
+    }
+
+    // 10. Repaints while jobs run.
+    if (scan_job) ctx->request_repaint_after(kJobRepaint);
+
+    // 11. Re-lock the app-lock settings when another page is shown.
+    if (page != Page::AppLock && settings_unlocked) {
+        settings_unlocked = false;
+    }
+
+    // 12. Panel colours.
+    const Palette colours = palette(theme().dark);
+
+    // 13. Panels.
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const ImVec2 origin = viewport->Pos;
+    const ImVec2 size = viewport->Size;
+
+    begin_panel("topbar", origin, ImVec2(size.x, kTopBarHeight), ImVec2(18, 0), colours.bar_fill, colours.bar_stroke);
+    top_bar(*this, colours.secondary_text);
+    ImGui::End();
+
+    const float below_top = origin.y + kTopBarHeight;
+    begin_panel("sidebar", ImVec2(origin.x, below_top), ImVec2(kSidebarWidth, size.y - kTopBarHeight), ImVec2(12, 0),
+                colours.bar_fill, colours.bar_stroke);
+    sidebar_contents(*this);
+    ImGui::End();
+
+    const float right_width = size.x - kSidebarWidth;
+    begin_panel("footer", ImVec2(origin.x + kSidebarWidth, origin.y + size.y), ImVec2(right_width, kFooterMinHeight),
+                ImVec2(24, 0), colours.bar_fill, colours.bar_stroke, ImGuiWindowFlags_AlwaysAutoResize,
+                ImVec2(0, 1));
+    footer_panel(*this);
+    const float footer_height = ImGui::GetWindowHeight();
+    ImGui::End();
+
+    begin_panel("central", ImVec2(origin.x + kSidebarWidth, below_top),
+                ImVec2(right_width, size.y - kTopBarHeight - footer_height), ImVec2(24, 24), colours.central_fill, 0);
+    central_panel(*this, ctx);
+    ImGui::End();
+
+    // 14. Modal dialogs, in order.
+    const std::vector<Dialog> dialogs{
+        Dialog{"confirm", [this] { return confirm_open; },
+               [this] {
+                   size_t count = 0;
+                   uint64_t bytes = 0;
+                   for (const FoundItem& item : items)
+                       if (item.selected) {
+                           ++count;
+                           bytes += item.size;
+                       }
+                   confirm_clean_dialog(*this, count, bytes);
+               },
+               [this] { confirm_open = false; }},
+    };
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, colours.bar_fill);
+    show_dialogs(dialogs, 0);
+    ImGui::PopStyleColor();
+}
+
+}  // namespace kovalith

@@ -1,0 +1,84 @@
+// The desktop program's whole state and its frame loop.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "fonts.h"
+#include "gui_context.h"
+#include "hardware/hw_component.h"
+#include "icon.h"
+#include "scan/records.h"
+#include "theme.h"
+#include "util/channel.h"
+#include "util/thread.h"
+
+namespace kovalith {
+
+// The current main page.
+enum class Page : uint8_t { Categories = 0, Hardware = 1, DiskMap = 2, AppLock = 3 };
+
+// A texture of the renderer.
+struct Texture {
+    ImTextureID id = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Makes a renderer texture from RGBA pixels (linear filtering); nothing when the renderer cannot.
+using TextureMaker = std::function<std::optional<Texture>(const RgbaImage&)>;
+
+// A running scan: its messages and the files it has seen so far.
+struct ScanJob {
+    Receiver<ScanMsg> rx;
+    Counter files_seen;
+};
+
+struct App {
+    // Shared with the workers for their repaint requests.
+    Gui gui;
+    // The toolkit's styles and fonts; `dark` picks the style in effect.
+    ThemeSet themes;
+    bool dark = true;
+    FontSet fonts;
+
+    std::optional<Texture> logo;
+    std::optional<ScanJob> scan_job;
+    std::optional<Receiver<std::vector<HwComponent>>> hardware_rx;
+    std::string folder;
+    std::vector<FoundItem> items;
+    std::string status;
+    std::optional<std::vector<HwComponent>> hardware;
+    uint64_t files_scanned = 0;
+    double hardware_opened_at = 0.0;
+    bool has_results = false;
+    bool confirm_open = false;
+    bool scan_requested = false;
+    bool open_sent = false;
+    bool settings_unlocked = false;
+    ScanPhase phase = ScanPhase::Done;
+    Category category = Category::Duplicate;
+    Page page = Page::Categories;
+
+    // Builds the state at start-up: both styles, the folder from the profile or the first argument of
+    // `args` (args[0] is the program's name), the settings files, the hardware worker and the logo texture.
+    // No scan starts here; a folder argument requests one for the first frame.
+    static App create(Gui gui, const RgbaImage& icon, const std::vector<std::string>& args,
+                      const TextureMaker& make_texture);
+
+    // One frame, between ImGui's NewFrame and Render, on the UI thread: applies what the workers sent,
+    // sends the statistics events that depend on it, asks for the next repaint while jobs run, then lays
+    // out the panels and the modal dialogs.
+    void ui();
+
+    // The style in effect.
+    const Theme& theme() const { return dark ? themes.dark : themes.light; }
+};
+
+}  // namespace kovalith

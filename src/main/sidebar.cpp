@@ -1,0 +1,8 @@
+// The sidebar.
+#include "panels.h"
+
+namespace kovalith {
+
+void sidebar_contents(App&) {}
+
+}  // namespace kovalith

@@ -1,0 +1,94 @@
+// The program's look: the dark and the light style, its text sizes and the colours the pages draw with.
+// Every colour and size of the interface is read from here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <imgui.h>
+
+namespace kovalith {
+
+// A colour written as 0xRRGGBBAA, as an ImGui packed colour.
+constexpr ImU32 rgba(uint32_t rrggbbaa) {
+    return IM_COL32((rrggbbaa >> 24) & 0xFF, (rrggbbaa >> 16) & 0xFF, (rrggbbaa >> 8) & 0xFF, rrggbbaa & 0xFF);
+}
+inline ImVec4 rgba_vec(uint32_t rrggbbaa) { return ImGui::ColorConvertU32ToFloat4(rgba(rrggbbaa)); }
+
+enum class FontFamily : uint8_t { Proportional, Monospace };
+
+// A text style: a family at a size in points.
+struct TextStyle {
+    FontFamily family = FontFamily::Proportional;
+    float size = 14.5f;
+};
+
+// The roles of the style's text-style table.
+enum class TextRole : uint8_t { Heading, Body, Button, Small, Monospace };
+inline constexpr int kTextRoles = 5;
+
+// The colours a style is built from.
+struct ColourSet {
+    uint32_t panel_fill;
+    uint32_t window_fill;
+    uint32_t stroke;
+    bool dark;
+};
+
+inline constexpr ColourSet kDarkColours{0x14151AFF, 0x1D1F26FF, 0x2C2F3AFF, true};
+inline constexpr ColourSet kLightColours{0xF6F7FAFF, 0xFFFFFFFF, 0xE2E5ECFF, false};
+
+// One style of the program: ImGui's own style plus what ImGui has no field for.
+struct Theme {
+    bool dark = true;
+    ImGuiStyle style;
+    std::array<TextStyle, kTextRoles> text_styles{};
+    ImU32 panel_fill = 0;         // the central panel
+    ImU32 window_fill = 0;        // windows, dialogs and the top, side and bottom bars
+    ImU32 faint_fill = 0;         // striped rows and similar
+    ImU32 sunken_fill = 0;        // text fields and other sunken areas
+    ImU32 stroke = 0;             // windows, dialogs, separators and frames
+    float stroke_width = 1.0f;
+    ImU32 button_fill = 0;        // buttons at rest
+    ImU32 button_hovered_fill = 0;
+    ImU32 selection_fill = 0;     // selected text and items
+    ImU32 selection_stroke = 0;
+    float selection_stroke_width = 1.0f;
+    ImU32 hyperlink = 0;
+    float min_widget_height = 32.0f;
+
+    const TextStyle& text(TextRole role) const { return text_styles[static_cast<int>(role)]; }
+};
+
+// Shared colours of the pages.
+inline constexpr uint32_t kAccent = 0x4F6EF7FF;
+inline constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+// The colours the frame loop and the pages pick every frame from the style's dark flag.
+struct Palette {
+    ImU32 accent;
+    ImU32 secondary_text;
+    ImU32 central_fill;  // the style's panel fill
+    ImU32 bar_fill;      // the style's window fill: top, side and bottom bars
+    ImU32 bar_stroke;    // the style's stroke
+    ImU32 card_fill;
+    ImU32 card_border;
+    float card_margin;
+    float card_radius;
+};
+
+Palette palette(bool dark);
+
+// Sets the program's values on `theme`, which starts from ImGui's default style of its kind:
+// text sizes, spacings, the minimum widget height, fills, strokes, radii and the button, selection and
+// link colours, taking the panel fill, window fill and stroke from `colours`.
+void apply_style(Theme& theme, const ColourSet& colours);
+
+// The program's dark and light styles, built from ImGui's own by apply_style.
+struct ThemeSet {
+    Theme dark;
+    Theme light;
+};
+ThemeSet make_themes();
+
+}  // namespace kovalith

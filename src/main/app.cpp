@@ -11,11 +11,16 @@
 #include "panels.h"
 #include "platform/folders.h"
 #include "platform/path_text.h"
+#include "telemetry/data_folder.h"
+#include "telemetry/events.h"
+#include "util/utf8.h"
+#include "workers.h"
 
 namespace kovalith {
 
 namespace {
 
+constexpr const char* kClient = "gui";
 constexpr auto kJobRepaint = std::chrono::milliseconds(100);
 constexpr float kTopBarHeight = 58.0f;
 constexpr float kSidebarWidth = 230.0f;
@@ -109,6 +114,9 @@ App App::create(Gui gui, const RgbaImage& icon, const std::vector<std::string>& 
     app.themes = make_themes();
     // 2. The profile folder as the scan folder.
     if (auto profile = known_folder(KnownFolder::Profile)) app.folder = path_display(*profile);
+    // 3, 4. The settings files.
+    app.telemetry = load_telemetry();
+    app.applock_config = load_applock_from(data_folder());
     // 7. The logo texture.
     if (make_texture) app.logo = make_texture(icon);
     // 8. The first argument, as typed, replaces the folder and asks for a scan on the first frame.
@@ -133,12 +141,39 @@ void App::ui() {
         }
     }
 
+    // 5. The "open" event, once per run, when both the consent and the hardware list are there.
+    if (!open_sent && telemetry.consent_state == ConsentState::Granted && hardware) {
+        event_open(telemetry, kClient, *hardware);
+        open_sent = true;
+    }
+
+    // 8. The disk map.
+    if (diskmap_job) {
+        if (auto root = diskmap_job->rx.try_recv()) {
+            diskmap = std::move(*root);
+            diskmap_stack.clear();
+            diskmap_job.reset();
+        }
+    }
+
+    // 9. The speed test.
+    if (speed_job) {
+        if (auto outcome = speed_job->rx.try_recv()) {
+            if (outcome->result)
+                speed_result = SpeedResult(*outcome->result);
+            else
+                speed_result = SpeedResult(outcome->error_text);
+            speed_job.reset();
+        }
+    }
+
     // 10. Repaints while jobs run.
-    if (scan_job) ctx->request_repaint_after(kJobRepaint);
+    if (scan_job || diskmap_job || speed_job) ctx->request_repaint_after(kJobRepaint);
 
     // 11. Re-lock the app-lock settings when another page is shown.
     if (page != Page::AppLock && settings_unlocked) {
         settings_unlocked = false;
+        password_input.clear();
     }
 
     // 12. Panel colours.
@@ -186,6 +221,21 @@ void App::ui() {
                    confirm_clean_dialog(*this, count, bytes);
                },
                [this] { confirm_open = false; }},
+        Dialog{"applock", [this] { return pending_app.has_value(); },
+               [this] {
+                   const std::filesystem::path stem = pending_app->stem();
+                   bool close = false;
+                   applock_prompt_dialog(lossy_utf8(stem.native()), applock_config, applock_state, password_input,
+                                         applock_message, *pending_app, close);
+                   if (close) {
+                       pending_app.reset();
+                       applock_message.clear();
+                       password_input.clear();
+                   }
+               },
+               {}},
+        Dialog{"consent", [this] { return telemetry.consent_state == ConsentState::NotAsked; },
+               [this, &ctx] { consent_dialog(ctx, telemetry); }, {}},
     };
     ImGui::PushStyleColor(ImGuiCol_PopupBg, colours.bar_fill);
     show_dialogs(dialogs, 0);

@@ -4,17 +4,24 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <imgui.h>
 
+#include "applock/applock_config.h"
+#include "applock/applock_state.h"
+#include "diskmap/disk_map.h"
 #include "fonts.h"
 #include "gui_context.h"
 #include "hardware/hw_component.h"
 #include "icon.h"
 #include "scan/records.h"
+#include "speedtest/speed_test.h"
+#include "telemetry/telemetry.h"
 #include "theme.h"
 #include "util/channel.h"
 #include "util/thread.h"
@@ -40,6 +47,21 @@ struct ScanJob {
     Counter files_seen;
 };
 
+// A running disk map: its one message and the files measured so far.
+struct DiskmapJob {
+    Receiver<DirNode> rx;
+    Counter files_measured;
+};
+
+// A running disk speed test: its one outcome and the bytes written and read so far.
+struct SpeedJob {
+    Receiver<SpeedTestOutcome> rx;
+    Counter bytes;
+};
+
+// The outcome of the last speed test as the page shows it: the figures, or the error's text.
+using SpeedResult = std::variant<SpeedTestResult, std::string>;
+
 struct App {
     // Shared with the workers for their repaint requests.
     Gui gui;
@@ -51,12 +73,26 @@ struct App {
     std::optional<Texture> logo;
     std::optional<ScanJob> scan_job;
     std::optional<Receiver<std::vector<HwComponent>>> hardware_rx;
+    std::optional<DiskmapJob> diskmap_job;
+    std::optional<SpeedJob> speed_job;
+    std::optional<Receiver<std::string>> applock_rx;  // messages of an app-lock service; none exists
     std::string folder;
     std::vector<FoundItem> items;
     std::string status;
+    Telemetry telemetry;
+    std::filesystem::path diskmap_folder;
+    std::vector<size_t> diskmap_stack;
+    AppLockConfig applock_config;
+    std::string password_input;
+    std::string repeat_password;
+    std::string applock_message;
     std::optional<std::vector<HwComponent>> hardware;
+    std::optional<DirNode> diskmap;
+    std::optional<std::filesystem::path> pending_app;
+    std::optional<SpeedResult> speed_result;
     uint64_t files_scanned = 0;
     double hardware_opened_at = 0.0;
+    std::shared_ptr<AppLockState> applock_state;  // the app-lock service; null: none exists
     bool has_results = false;
     bool confirm_open = false;
     bool scan_requested = false;

@@ -106,6 +106,7 @@ int run_desktop(int argc, char** argv) {
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, kAppId);
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, kAppId);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);  // shown once its limits and icon are set
     GLFWwindow* window = glfwCreateWindow(kWidth, kHeight, kTitle, nullptr, nullptr);
     if (window == nullptr) {
         std::fprintf(stderr, "%s: the window with OpenGL 3.2 could not be created\n", kAppName);
@@ -116,6 +117,7 @@ int run_desktop(int argc, char** argv) {
     std::vector<uint8_t> icon_pixels = icon->pixels;  // the window keeps its own copy
     const GLFWimage glfw_icon{icon->width, icon->height, icon_pixels.data()};
     glfwSetWindowIcon(window, 1, &glfw_icon);
+    glfwShowWindow(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 

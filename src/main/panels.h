@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 #include <imgui.h>
 
@@ -26,5 +29,14 @@ void show_page(App& app, const Gui& gui);
 
 // The body of the dialog "confirm", given the selected count and their bytes.
 void confirm_clean_dialog(App& app, size_t selected_count, uint64_t selected_bytes);
+
+// The body of the dialog "consent": the question and its two answers, stored into `telemetry`.
+void consent_dialog(const Gui& gui, Telemetry& telemetry);
+
+// The body of the dialog "applock" for the application `name` at `app_path`; sets `close` when the
+// dialog is to close.
+void applock_prompt_dialog(const std::string& name, AppLockConfig& config,
+                           const std::shared_ptr<AppLockState>& state, std::string& password_input,
+                           std::string& applock_message, std::filesystem::path app_path, bool& close);
 
 }  // namespace kovalith

@@ -1,0 +1,46 @@
+// The desktop program's worker threads: how a scan, a disk map and a speed test are started, and the
+// bodies of the workers. Every worker runs on a detached thread of its own, gets its inputs by value, sends
+// its results on its own channel and asks for an immediate repaint after every send.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app.h"
+#include "diskmap/disk_map.h"
+#include "gui_context.h"
+#include "hardware/hw_component.h"
+#include "speedtest/speed_test.h"
+#include "util/channel.h"
+#include "util/thread.h"
+
+namespace kovalith {
+
+// The bytes a speed test writes and reads back: 1 GiB.
+inline constexpr uint64_t kSpeedTestTotal = 1ull << 30;
+
+// The text with Unicode white space removed from both ends.
+std::string_view trim_unicode(std::string_view text);
+
+// The folder text trimmed, as a path, when it names an existing folder (a link to one counts); otherwise
+// nothing, and `status` gets "Klasör bulunamadı: " with the trimmed path's display text.
+std::optional<std::filesystem::path> checked_folder(const std::string& folder_text, std::string& status);
+
+// Starts a disk map of `app.folder` and holds it in `diskmap_job`, replacing a held one; the map shown
+// stays until the new one arrives. A folder text that names no folder only sets `status`.
+void start_diskmap(App& app, const Gui& gui);
+
+// Starts a disk speed test in the temporary folder and holds it in `speed_job`, replacing a held one.
+void start_speed_test(App& app, const Gui& gui);
+
+// The disk-map worker: builds the map of `folder` and sends its root.
+void diskmap_worker(Sender<DirNode> tx, std::filesystem::path folder, Counter counter, Gui gui);
+
+// The speed-test worker: runs the test over 1 GiB in the temporary folder and sends the outcome, success
+// or error, unchanged.
+void speed_test_worker(Sender<SpeedTestOutcome> tx, Counter progress, Gui gui);
+
+}  // namespace kovalith

@@ -1,0 +1,238 @@
+// Tests of the desktop program's pieces: repaint schedule, icon, emoji mapping and glyphs, styles and the
+// folder check.
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "desktop_support.h"
+#include "emoji.h"
+#include "fonts.h"
+#include "gui_context.h"
+#include "icon.h"
+#include "theme.h"
+#include "workers.h"
+
+namespace kovalith {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = RepaintSchedule::Clock;
+
+TEST(RepaintSchedule, SleepsUntilTheEarliestDeadlineAndWakesOnlyForOtherThreads) {
+    std::atomic<int> wakes{0};
+    RepaintSchedule schedule([&] { ++wakes; });
+    EXPECT_FALSE(schedule.sleep_time(Clock::now())) << "nothing asked: sleep until input";
+
+    schedule.frame_started(Clock::now());  // this thread is now the loop's
+    schedule.request_repaint_after(500ms);
+    schedule.request_repaint_after(100ms);
+    schedule.request_repaint_after(300ms);
+    auto wait = schedule.sleep_time(Clock::now());
+    ASSERT_TRUE(wait);
+    EXPECT_LE(*wait, Clock::duration(100ms)) << "the earliest deadline holds";
+    EXPECT_GT(*wait, Clock::duration(50ms));
+    EXPECT_EQ(wakes, 0) << "the loop's own requests need no wake-up";
+
+    // A frame after the deadline serves it; the later ones were folded into it.
+    schedule.frame_started(Clock::now() + 150ms);
+    EXPECT_FALSE(schedule.sleep_time(Clock::now() + 150ms));
+
+    // From a worker: an immediate request wakes the loop and makes the next frame due at once.
+    std::thread([&] { schedule.request_repaint(); }).join();
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(schedule.sleep_time(Clock::now()), Clock::duration::zero());
+    schedule.frame_started(Clock::now());
+    EXPECT_FALSE(schedule.sleep_time(Clock::now()));
+
+    // A worker's delayed request wakes the loop only when it brings the deadline forward.
+    std::thread([&] { schedule.request_repaint_after(200ms); }).join();
+    std::thread([&] { schedule.request_repaint_after(400ms); }).join();
+    EXPECT_EQ(wakes, 2);
+}
+
+TEST(Icon, BuiltInIconDecodesTo256By256Rgba) {
+    auto icon = decode_png(icon_png());
+    ASSERT_TRUE(icon) << "bundled icon is a valid PNG";
+    EXPECT_EQ(icon->width, 256);
+    EXPECT_EQ(icon->height, 256);
+    EXPECT_EQ(icon->pixels.size(), 256u * 256u * 4u);
+    EXPECT_EQ(icon->pixels[3], 0) << "the corner lies outside the rounded tile";
+    EXPECT_EQ(icon->pixels[(128 * 256 + 128) * 4 + 3], 255);
+}
+
+TEST(Icon, BytesThatAreNotAPngDecodeToNothing) {
+    const std::vector<uint8_t> png(icon_png().begin(), icon_png().end());
+    EXPECT_FALSE(decode_png({}));
+    EXPECT_FALSE(decode_png(std::vector<uint8_t>(png.begin(), png.begin() + 100)));
+    const uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
+    EXPECT_FALSE(decode_png(gif)) << "only PNG is accepted";
+}
+
+TEST(Emoji, RemapMovesEmojiAboveTheBmpToPrivateUseAndDropsTheVariationSelector) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"🔍  Tara", "\uE004  Tara"},
+        {"🗑  Dosyalar temizlensin mi?", "\uE007  Dosyalar temizlensin mi?"},
+        {"🖥\uFE0F Donanım", "\uE006 Donanım"},
+        {"✔ 2 öğe temizlendi", "✔ 2 öğe temizlendi"},  // ✔ keeps its own code point
+        {"▶ Haritala ☑ ⬇ ✨", "▶ Haritala ☑ ⬇ ✨"},
+        {"😀 İğüşöç", "😀 İğüşöç"},  // an emoji without a glyph stays as it is
+        {"bad \xF0\x9F\x94", "bad \xF0\x9F\x94"},  // a cut sequence is kept byte for byte
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(remap(c.in), c.out) << c.in;
+    for (const EmojiGlyph& e : kEmoji) {
+        if (e.emoji > 0xFFFF)
+            EXPECT_GE(e.glyph, 0xE000);
+        else
+            EXPECT_EQ(char32_t(e.glyph), e.emoji);
+    }
+}
+
+TEST(Emoji, ShrinkAveragesInPremultipliedFormAndReturnsStraightColours) {
+    // 4x4 premultiplied BGRA: left half opaque red, right half transparent; top-right pixel half-
+    // transparent green (premultiplied 0,128,0,128).
+    std::vector<uint8_t> src(4 * 4 * 4, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 2; ++x) {
+            uint8_t* p = &src[(y * 4 + x) * 4];
+            p[2] = 255;
+            p[3] = 255;
+        }
+    uint8_t* g = &src[(0 * 4 + 3) * 4];
+    g[1] = 128;
+    g[3] = 128;
+    EmojiImage half = shrink_emoji(src.data(), 4, 4, 16, 2, 2);
+    ASSERT_EQ(half.rgba.size(), 16u);
+    EXPECT_EQ((std::vector<uint8_t>(half.rgba.begin(), half.rgba.begin() + 4)), (std::vector<uint8_t>{255, 0, 0, 255}));
+    // Top right: one of four pixels half-transparent green → alpha 32, colour pure green, not darkened.
+    EXPECT_EQ((std::vector<uint8_t>(half.rgba.begin() + 4, half.rgba.begin() + 8)), (std::vector<uint8_t>{0, 255, 0, 32}));
+    EXPECT_EQ(half.rgba[15], 0) << "bottom right stays transparent";
+
+    // Shrinking 3 pixels to 2 splits the middle pixel's area between both: the right one covers half an
+    // opaque pixel and a transparent one, alpha 255 * 0.5 / 1.5.
+    std::vector<uint8_t> row = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 0, 0};
+    EmojiImage two = shrink_emoji(row.data(), 3, 1, 12, 2, 1);
+    EXPECT_EQ(two.rgba[3], 255);
+    EXPECT_EQ(two.rgba[7], 85);
+    EXPECT_EQ(two.rgba[4], 255) << "straight red, whatever the coverage";
+}
+
+TEST(Fonts, EveryEmojiIsAColouredGlyphOfEveryFont) {
+    test::HeadlessImGui imgui(true);
+    const FontSet& fonts = imgui.fonts;
+    ASSERT_EQ(fonts.proportional.size(), kProportionalSizes.size()) << "DejaVu Sans is installed here";
+    ASSERT_EQ(fonts.monospace.size(), kMonospaceSizes.size());
+    EXPECT_EQ(fonts.emoji_glyphs, int((kProportionalSizes.size() + kMonospaceSizes.size()) * kEmoji.size()));
+    for (const auto* list : {&fonts.proportional, &fonts.monospace})
+        for (const BakedFont& f : *list) {
+            for (const EmojiGlyph& e : kEmoji) {
+                const ImFontGlyph* glyph = f.font->FindGlyphNoFallback(e.glyph);
+                ASSERT_NE(glyph, nullptr) << "size " << f.size << " emoji " << int(e.glyph);
+                EXPECT_TRUE(glyph->Colored);
+                EXPECT_NEAR(glyph->Y1 - glyph->Y0, f.size, 1.0f);
+            }
+            for (ImWchar c : {ImWchar(0x130), ImWchar(0x131), ImWchar(0x15F), ImWchar(0x11F), ImWchar(0x2026)}) {
+                const ImFontGlyph* glyph = f.font->FindGlyphNoFallback(c);
+                ASSERT_NE(glyph, nullptr) << "Turkish letters and punctuation at size " << f.size;
+                EXPECT_FALSE(glyph->Colored);
+            }
+        }
+    // The atlas holds the emoji's colours: the clipboard glyph at body size has non-white pixels.
+    const ImFont* body = fonts.get(FontFamily::Proportional, 14.5f);
+    EXPECT_FLOAT_EQ(body->FontSize, 14.5f);
+    EXPECT_EQ(fonts.get(FontFamily::Proportional, 19.2f)->FontSize, 19.0f);
+    EXPECT_EQ(fonts.get(FontFamily::Monospace, 13.5f)->FontSize, 13.5f);
+    const ImFontGlyph* clipboard = body->FindGlyphNoFallback(0xE002);
+    ImGuiIO& io = ImGui::GetIO();
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    int coloured = 0;
+    for (int y = int(clipboard->V0 * height); y < int(clipboard->V1 * height); ++y)
+        for (int x = int(clipboard->U0 * width); x < int(clipboard->U1 * width); ++x) {
+            const unsigned char* p = pixels + (size_t(y) * width + x) * 4;
+            if (p[3] > 0 && !(p[0] == 255 && p[1] == 255 && p[2] == 255)) ++coloured;
+        }
+    EXPECT_GT(coloured, 20);
+}
+
+TEST(Theme, BothStylesShareSizesAndTakeTheirOwnColours) {
+    test::HeadlessImGui imgui;
+    const ThemeSet themes = make_themes();
+    for (const Theme* t : {&themes.dark, &themes.light}) {
+        const ImGuiStyle& s = t->style;
+        EXPECT_EQ(t->text(TextRole::Heading).size, 22.0f);
+        EXPECT_EQ(t->text(TextRole::Body).size, 14.5f);
+        EXPECT_EQ(t->text(TextRole::Button).size, 14.5f);
+        EXPECT_EQ(t->text(TextRole::Small).size, 12.0f);
+        EXPECT_EQ(t->text(TextRole::Monospace).size, 13.5f);
+        EXPECT_EQ(t->text(TextRole::Monospace).family, FontFamily::Monospace);
+        EXPECT_EQ(s.ItemSpacing.x, 8.0f);
+        EXPECT_EQ(s.ItemSpacing.y, 8.0f);
+        EXPECT_EQ(s.FramePadding.x, 14.0f);
+        EXPECT_EQ(t->text(TextRole::Body).size + 2 * s.FramePadding.y, 32.0f) << "32-point widgets at body size";
+        EXPECT_EQ(s.WindowRounding, 14.0f);
+        EXPECT_EQ(s.FrameRounding, 8.0f);
+        EXPECT_EQ(s.WindowBorderSize, 1.0f);
+        EXPECT_EQ(s.FrameBorderSize, 0.0f);
+        EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(s.Colors[ImGuiCol_TextSelectedBg]), rgba(0x4F6EF7FF));
+        EXPECT_EQ(t->hyperlink, rgba(0x4F6EF7FF));
+        EXPECT_EQ(t->selection_stroke, rgba(0xFFFFFFFF));
+    }
+    struct Expect {
+        const Theme& theme;
+        uint32_t panel, window, stroke, sunken, button, hovered;
+    } expect[] = {
+        {themes.dark, 0x14151AFF, 0x1D1F26FF, 0x2C2F3AFF, 0x101115FF, 0x282B35FF, 0x323642FF},
+        {themes.light, 0xF6F7FAFF, 0xFFFFFFFF, 0xE2E5ECFF, 0xFFFFFFFF, 0xECEEF3FF, 0xE2E5EDFF},
+    };
+    for (const Expect& e : expect) {
+        const ImVec4* c = e.theme.style.Colors;
+        EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(c[ImGuiCol_WindowBg]), rgba(e.panel));
+        EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(c[ImGuiCol_PopupBg]), rgba(e.window));
+        EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(c[ImGuiCol_TableRowBgAlt]), rgba(e.window));
+        EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(c[ImGuiCol_Border]), rgba(e.stroke));
+        EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(c[ImGuiCol_Separator]), rgba(e.stroke));
+        EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(c[ImGuiCol_FrameBg]), rgba(e.sunken));
+        EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(c[ImGuiCol_Button]), rgba(e.button));
+        EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(c[ImGuiCol_ButtonHovered]), rgba(e.hovered));
+        EXPECT_EQ(palette(e.theme.dark).bar_fill, rgba(e.window));
+    }
+    EXPECT_TRUE(themes.dark.dark);
+    EXPECT_FALSE(themes.light.dark);
+    EXPECT_EQ(palette(true).secondary_text, rgba(0x8C91A0FF));
+    EXPECT_EQ(palette(false).secondary_text, rgba(0x6E7382FF));
+}
+
+TEST(FolderCheck, TrimsUnicodeWhiteSpaceAndAcceptsOnlyFolders) {
+    test::TempDir dir;
+    test::write_file(dir / "file.txt", "x");
+    std::filesystem::create_symlink(dir.path, dir / "link");
+    struct Case {
+        std::string text;
+        bool folder;
+        std::string status;
+    } cases[] = {
+        {"  " + dir.path.string() + "\t\n", true, ""},
+        {"\u00A0\u3000" + dir.path.string() + "\u2003", true, ""},
+        {(dir / "link").string(), true, ""},
+        {(dir / "file.txt").string() + " ", false, "Klasör bulunamadı: " + (dir / "file.txt").string()},
+        {" /no/such/folder ", false, "Klasör bulunamadı: /no/such/folder"},
+        {"", false, "Klasör bulunamadı: "},
+        {"   ", false, "Klasör bulunamadı: "},
+    };
+    for (const Case& c : cases) {
+        std::string status;
+        auto folder = checked_folder(c.text, status);
+        EXPECT_EQ(folder.has_value(), c.folder) << c.text;
+        EXPECT_EQ(status, c.status) << c.text;
+    }
+    EXPECT_EQ(trim_unicode("\u2028 a b \u205F"), "a b");
+    EXPECT_EQ(trim_unicode("\u200B"), "\u200B") << "a zero-width space is not white space";
+}
+
+}  // namespace
+}  // namespace kovalith

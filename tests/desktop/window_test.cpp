@@ -1,0 +1,213 @@
+// The real desktop program in a virtual X display: it opens its window with the right title, size and
+// icon, draws it, and ends normally when the window is closed.
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+// After gtest: Xlib's macros (None, Bool, Status) would break its templates.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int out_fd = -1) {
+    std::vector<char*> args, envp;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits up to `limit` for the child; its exit status, or nothing when it is still running.
+std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+}
+
+// A virtual X display of its own, on a display number Xvfb picks.
+struct VirtualDisplay {
+    pid_t pid = -1;
+    std::string name;
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                     "-noreset"},
+                    env);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) name = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            if (!wait_exit(pid, 5000ms)) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The top-level window whose class is `wm_class`, or 0.
+Window find_window(Display* display, const char* wm_class) {
+    Window root_return, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XClassHint hint{};
+            if (XGetClassHint(display, children[i], &hint)) {
+                if (hint.res_class && std::string(hint.res_class) == wm_class) found = children[i];
+                if (hint.res_name) XFree(hint.res_name);
+                if (hint.res_class) XFree(hint.res_class);
+            }
+        }
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+std::string window_title(Display* display, Window window) {
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &items, &after, &data) ==
+            Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), items);
+        XFree(data);
+    }
+    return title;
+}
+
+unsigned long icon_cardinals(Display* display, Window window) {
+    Atom net_icon = XInternAtom(display, "_NET_WM_ICON", False);
+    Atom type;
+    int format;
+    unsigned long items = 0, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, net_icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data)
+        XFree(data);
+    return items;
+}
+
+TEST(DesktopWindow, OpensDrawsAndClosesUnderXvfb) {
+    VirtualDisplay x;
+    ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
+    kovalith::test::TempDir home;
+    kovalith::test::write_file(home / "scan/notes.txt", "hello");
+    std::vector<std::string> env = {
+        "DISPLAY=" + x.name,
+        "HOME=" + home.path.string(),
+        "XDG_CONFIG_HOME=" + (home / ".config").string(),
+        "XDG_CACHE_HOME=" + (home / ".cache").string(),
+        "XDG_DATA_HOME=" + (home / ".local/share").string(),
+        "XDG_RUNTIME_DIR=" + home.path.string(),
+        "GSETTINGS_BACKEND=memory",
+        "NO_AT_BRIDGE=1",
+        "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+    };
+    for (const char* pass : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+        if (const char* v = std::getenv(pass)) env.push_back(std::string(pass) + "=" + v);
+    const pid_t program = spawn({KOVALITH_PROGRAM, (home / "scan").string()}, env);
+    ASSERT_GT(program, 0);
+
+    Display* display = XOpenDisplay(x.name.c_str());
+    ASSERT_NE(display, nullptr);
+    Window window = 0;
+    XWindowAttributes attributes{};
+    for (int i = 0; i < 600; ++i) {
+        if (!window) window = find_window(display, "kovalith");
+        if (window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_NE(window, 0u) << "no window of class kovalith";
+    ASSERT_EQ(attributes.map_state, IsViewable) << "the window was never shown";
+    EXPECT_EQ(attributes.width, 1080);
+    EXPECT_EQ(attributes.height, 700);
+    EXPECT_EQ(window_title(display, window), "Kovalith by orsaley");
+    EXPECT_EQ(icon_cardinals(display, window), 2u + 256u * 256u) << "the 256 by 256 icon";
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(display, window, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, 760);
+    EXPECT_EQ(hints.min_height, 480);
+
+    // Without a window manager a window needs the focus given before it gets input.
+    std::vector<std::string> plain_env = {"DISPLAY=" + x.name, env.back()};
+    const pid_t focus = spawn({"xdotool", "windowfocus", "--sync", std::to_string(window)}, plain_env);
+    ASSERT_GT(focus, 0);
+    EXPECT_EQ(wait_exit(focus, 10000ms), 0);
+
+    // The drawn window: not one flat colour. The screenshot stays beside the test for a look.
+    std::this_thread::sleep_for(1500ms);
+    XImage* image = XGetImage(display, window, 0, 0, 1080, 700, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    std::set<unsigned long> colours;
+    for (int y = 0; y < 700; y += 3)
+        for (int x_pos = 0; x_pos < 1080; x_pos += 3) colours.insert(XGetPixel(image, x_pos, y));
+    XDestroyImage(image);
+    EXPECT_GE(colours.size(), 3u) << "the window is one flat colour";
+    const std::string shot = std::string(KOVALITH_SHOT_DIR) + "/window.png";
+    const pid_t import = spawn({"import", "-display", x.name, "-window", std::to_string(window), shot}, plain_env);
+    ASSERT_GT(import, 0);
+    EXPECT_EQ(wait_exit(import, 20000ms), 0);
+
+    // Closing the window ends the program normally.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XFlush(display);
+    const std::optional<int> status = wait_exit(program, 20000ms);
+    if (!status) kill(program, SIGKILL), waitpid(program, nullptr, 0);
+    EXPECT_EQ(status, 0) << "the program did not end normally after the close";
+    XCloseDisplay(display);
+}
+
+}  // namespace

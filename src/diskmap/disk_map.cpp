@@ -40,12 +40,10 @@ public:
     explicit ParallelWalk(const Counter& counter) : counter_(counter) {}
 
     DirNode run(const std::filesystem::path& path, std::string name, unsigned threads) {
-        list(FolderTask{path, std::move(name), nullptr, 0});
+        std::optional<FolderTask> first = list(FolderTask{path, std::move(name), nullptr, 0});
+        if (!first) return std::move(result_);
+        tasks_.push_back(std::move(*first));  // no other thread runs yet
         std::vector<std::thread> helpers;
-        {
-            std::lock_guard lock(mutex_);
-            if (tasks_.empty()) return std::move(result_);
-        }
         for (unsigned i = 1; i < threads; ++i) {
             try {
                 helpers.emplace_back([this] { work(); });
@@ -72,21 +70,29 @@ private:
             tasks_.pop_back();
             ++busy_;
             lock.unlock();
-            list(std::move(task));
+            list_chain(std::move(task));
             lock.lock();
             --busy_;
             if (busy_ == 0 && tasks_.empty()) cv_.notify_all();
         }
     }
 
-    // Lists one folder; queues its subfolders, or finishes it when it has none left to wait for.
-    void list(FolderTask task) {
+    // Lists the folder, then one of its subfolders, and so on down, without a trip through the stack.
+    void list_chain(FolderTask task) {
+        std::optional<FolderTask> next = std::move(task);
+        while (next) next = list(std::move(*next));
+    }
+
+    // Lists one folder and queues its subfolders but one, which it returns for the same thread to list
+    // next; a folder without subfolders left to wait for is finished at once.
+    std::optional<FolderTask> list(FolderTask task) {
         auto* folder = new PendingFolder;
         folder->parent = task.parent;
         folder->slot = task.slot;
         FolderListing listing;
         listing.node.name = std::move(task.name);
-        std::optional<DirReader> dir = DirReader::open(task.path);
+        // The root may be a link the user chose; below it a folder replaced by a link is not entered.
+        std::optional<DirReader> dir = DirReader::open(task.path, task.parent == nullptr);
         if (dir) list_folder(*dir, listing, counter_);
 
         std::vector<FolderTask> queued;
@@ -104,15 +110,24 @@ private:
         folder->node = std::move(listing.node);
         if (queued.empty()) {
             complete(folder);
-            return;
+            return std::nullopt;
         }
         folder->remaining.store(queued.size(), std::memory_order_relaxed);
-        {
-            std::lock_guard lock(mutex_);
-            for (auto& child : queued) tasks_.push_back(std::move(child));
+        FolderTask own = std::move(queued.back());
+        queued.pop_back();
+        if (!queued.empty()) {
+            {
+                std::lock_guard lock(mutex_);
+                for (auto& child : queued) tasks_.push_back(std::move(child));
+            }
+            if (queued.size() == 1) {
+                cv_.notify_one();
+            } else {
+                cv_.notify_all();
+            }
         }
-        cv_.notify_all();
         // `folder` may be finished and freed by another thread from here on.
+        return own;
     }
 
     // Finishes the folder, moves it into its parent and, where it was the parent's last, goes on up.

@@ -34,8 +34,9 @@ std::optional<EntryInfo> entry_info(const std::filesystem::path& path, bool foll
 // An open directory; entries come in listing order, "." and ".." left out. Move-only; closes itself.
 class DirReader {
 public:
-    // Opens `path` for listing, following a final link; nothing when it cannot be opened.
-    static std::optional<DirReader> open(const std::filesystem::path& path);
+    // Opens `path` for listing, following a final link unless `follow` is false (a link is then
+    // refused); nothing when it cannot be opened.
+    static std::optional<DirReader> open(const std::filesystem::path& path, bool follow = true);
 
     // The next entry with its metadata (read relative to the open directory, links not followed);
     // entries whose metadata cannot be read are skipped. Nothing at the end or on a read error.

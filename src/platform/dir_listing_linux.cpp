@@ -56,8 +56,9 @@ std::optional<DirReader> DirReader::from_fd(int fd) {
     return DirReader(std::move(impl));
 }
 
-std::optional<DirReader> DirReader::open(const std::filesystem::path& path) {
-    return from_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+std::optional<DirReader> DirReader::open(const std::filesystem::path& path, bool follow) {
+    const int no_follow = follow ? 0 : O_NOFOLLOW;
+    return from_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | no_follow));
 }
 
 std::optional<DirReader> DirReader::open_child(const std::filesystem::path& name) const {

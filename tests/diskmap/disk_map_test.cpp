@@ -193,6 +193,11 @@ TEST(DiskMap, LinksAreLeavesAndEmptyFilesCount) {
     // big.bin, link, dangling and empty; never the folders.
     EXPECT_EQ(counter->load(), 4u);
     EXPECT_EQ(root.size, 5000u + link_text.string().size() + 7u);
+
+    // A root given as a link is the folder the user chose: it is measured.
+    const DirNode through_link = build_diskmap(dir / "link", make_counter());
+    EXPECT_EQ(through_link.size, 5000u);
+    EXPECT_EQ(names_of(through_link), std::vector<std::string>{"big.bin"});
 }
 
 TEST(DiskMap, EqualSizesKeepListingOrderAndNamesAreLossy) {

@@ -32,6 +32,8 @@ TEST(DirReader, ListsEntriesWithKindsAndSizesWithoutFollowingLinks) {
     EXPECT_FALSE(DirReader::open(dir / "missing").has_value());
     // A root given as a link is followed.
     EXPECT_TRUE(DirReader::open(dir / "link").has_value());
+    EXPECT_FALSE(DirReader::open(dir / "link", false).has_value());
+    EXPECT_TRUE(DirReader::open(dir / "sub", false).has_value());
     EXPECT_EQ(entry_info(dir / "link", false)->kind, EntryKind::Link);
     EXPECT_EQ(entry_info(dir / "link", true)->kind, EntryKind::Dir);
 }

@@ -2,6 +2,7 @@
 // the window.
 #include "app.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <utility>
@@ -11,6 +12,8 @@
 #include "panels.h"
 #include "platform/folders.h"
 #include "platform/path_text.h"
+#include "scan/selection.h"
+#include "util/size_text.h"
 #include "telemetry/data_folder.h"
 #include "telemetry/events.h"
 #include "util/utf8.h"
@@ -117,6 +120,8 @@ App App::create(Gui gui, const RgbaImage& icon, const std::vector<std::string>& 
     // 3, 4. The settings files.
     app.telemetry = load_telemetry();
     app.applock_config = load_applock_from(data_folder());
+    // 6. The hardware inventory, at every start, whatever the consent.
+    start_hardware(app, app.gui);
     // 7. The logo texture.
     if (make_texture) app.logo = make_texture(icon);
     // 8. The first argument, as typed, replaces the folder and asks for a scan on the first frame.
@@ -133,6 +138,27 @@ void App::ui() {
     ImGui::GetStyle() = theme().style;
 
 
+    // 2. A requested scan.
+    if (scan_requested) {
+        scan_requested = false;
+        start_scan(*this, ctx);
+    }
+
+    // 3. The clean outcome.
+    if (clean_job) {
+        if (std::optional<CleanResult> result = clean_job->result_rx.try_recv()) {
+            const uint64_t total = clean_job->total;
+            clean_job.reset();
+            const uint64_t removed = total >= result->failed.size() ? total - result->failed.size() : 0;
+            event_clean(telemetry, kClient, removed, result->freed);
+            status = "✔ " + std::to_string(removed) + " öğe temizlendi, " + format_size(result->freed) + " yer açıldı";
+            if (result->first_error)
+                status += " · " + std::to_string(result->failed.size()) + " öğe tamamen silinemedi: " +
+                          *result->first_error;
+            for (FoundItem& item : result->failed) items.push_back(std::move(item));
+        }
+    }
+
     // 4. The hardware list.
     if (hardware_rx) {
         if (auto list = hardware_rx->try_recv()) {
@@ -145,6 +171,35 @@ void App::ui() {
     if (!open_sent && telemetry.consent_state == ConsentState::Granted && hardware) {
         event_open(telemetry, kClient, *hardware);
         open_sent = true;
+    }
+
+    // 6. Repaints while a clean runs.
+    if (clean_job) ctx->request_repaint_after(kJobRepaint);
+
+    // 7. Every scan message waiting, in order.
+    while (scan_job) {
+        std::optional<ScanMsg> msg = scan_job->rx.try_recv();
+        if (!msg) break;
+        const uint64_t seen = scan_job->files_seen->load();
+        restore_selection(items, msg->items);
+        items = std::move(msg->items);
+        has_results = true;
+        phase = msg->phase;
+        if (phase == ScanPhase::Done) {
+            files_scanned = seen;
+            event_scan(telemetry, kClient, seen, items);
+            scan_job.reset();
+        }
+        // The shown category follows the results when it has none of them.
+        const auto has = [&](Category c) {
+            return std::any_of(items.begin(), items.end(), [c](const FoundItem& i) { return i.category == c; });
+        };
+        if (!items.empty() && !has(category))
+            for (Category c : kCategories)
+                if (has(c)) {
+                    category = c;
+                    break;
+                }
     }
 
     // 8. The disk map.

@@ -14,6 +14,7 @@
 
 #include "applock/applock_config.h"
 #include "applock/applock_state.h"
+#include "clean/clean.h"
 #include "diskmap/disk_map.h"
 #include "fonts.h"
 #include "gui_context.h"
@@ -72,6 +73,7 @@ struct App {
 
     std::optional<Texture> logo;
     std::optional<ScanJob> scan_job;
+    std::optional<CleanJob> clean_job;
     std::optional<Receiver<std::vector<HwComponent>>> hardware_rx;
     std::optional<DiskmapJob> diskmap_job;
     std::optional<SpeedJob> speed_job;

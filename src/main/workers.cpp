@@ -3,9 +3,11 @@
 
 #include <utility>
 
+#include "hardware/hardware_query.h"
 #include "platform/dir_listing.h"
 #include "platform/folders.h"
 #include "platform/path_text.h"
+#include "scan/walk.h"
 
 namespace kovalith {
 
@@ -53,6 +55,26 @@ std::optional<std::filesystem::path> checked_folder(const std::string& folder_te
     return path;
 }
 
+void start_scan(App& app, const Gui& gui) {
+    std::optional<std::filesystem::path> folder = checked_folder(app.folder, app.status);
+    if (!folder) return;
+    Counter files_seen = make_counter();
+    auto [tx, rx] = make_channel<ScanMsg>();
+    spawn_detached([tx = std::move(tx), folder = *folder, gui, files_seen]() mutable {
+        scan_worker(std::move(tx), std::move(folder), std::move(gui), std::move(files_seen));
+    });
+    app.items.clear();
+    app.status.clear();
+    app.phase = ScanPhase::Done;
+    app.scan_job.emplace(ScanJob{std::move(rx), std::move(files_seen)});
+}
+
+void start_hardware(App& app, const Gui& gui) {
+    auto [tx, rx] = make_channel<std::vector<HwComponent>>();
+    spawn_detached([tx = std::move(tx), gui]() mutable { hardware_worker(std::move(tx), std::move(gui)); });
+    app.hardware_rx.emplace(std::move(rx));
+}
+
 void start_diskmap(App& app, const Gui& gui) {
     std::optional<std::filesystem::path> folder = checked_folder(app.folder, app.status);
     if (!folder) return;
@@ -72,6 +94,21 @@ void start_speed_test(App& app, const Gui& gui) {
         speed_test_worker(std::move(tx), std::move(progress), std::move(gui));
     });
     app.speed_job.emplace(SpeedJob{std::move(rx), std::move(progress)});
+}
+
+void scan_worker(Sender<ScanMsg> tx, std::filesystem::path folder, Gui gui, Counter files_seen) {
+    // The callback holds clones of the sender and the context while the walk runs.
+    std::vector<FoundItem> items = scan_folder(folder, files_seen, [tx, gui](ScanMsg msg) {
+        tx.send(std::move(msg));
+        gui->request_repaint();
+    });
+    tx.send(ScanMsg{ScanPhase::Done, std::move(items)});
+    gui->request_repaint();
+}
+
+void hardware_worker(Sender<std::vector<HwComponent>> tx, Gui gui) {
+    tx.send(query_hardware());
+    gui->request_repaint();
 }
 
 void diskmap_worker(Sender<DirNode> tx, std::filesystem::path folder, Counter counter, Gui gui) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app.h"
+#include "scan/records.h"
 #include "diskmap/disk_map.h"
 #include "gui_context.h"
 #include "hardware/hw_component.h"
@@ -29,12 +30,27 @@ std::string_view trim_unicode(std::string_view text);
 // nothing, and `status` gets "Klasör bulunamadı: " with the trimmed path's display text.
 std::optional<std::filesystem::path> checked_folder(const std::string& folder_text, std::string& status);
 
+// Starts a scan of `app.folder`: checks the trimmed folder, starts the scan worker, empties the list and the
+// status, sets the phase to Done and holds the job in `scan_job`, replacing a held one. A folder text that
+// names no folder only sets `status`; the list and any running scan stay.
+void start_scan(App& app, const Gui& gui);
+
+// Starts the hardware worker and holds its receiver in `hardware_rx`.
+void start_hardware(App& app, const Gui& gui);
+
 // Starts a disk map of `app.folder` and holds it in `diskmap_job`, replacing a held one; the map shown
 // stays until the new one arrives. A folder text that names no folder only sets `status`.
 void start_diskmap(App& app, const Gui& gui);
 
 // Starts a disk speed test in the temporary folder and holds it in `speed_job`, replacing a held one.
 void start_speed_test(App& app, const Gui& gui);
+
+// The scan worker: scans `folder`, sending each snapshot the walk reports and then the final list as
+// phase Done.
+void scan_worker(Sender<ScanMsg> tx, std::filesystem::path folder, Gui gui, Counter files_seen);
+
+// The hardware worker: gathers the inventory and sends it.
+void hardware_worker(Sender<std::vector<HwComponent>> tx, Gui gui);
 
 // The disk-map worker: builds the map of `folder` and sends its root.
 void diskmap_worker(Sender<DirNode> tx, std::filesystem::path folder, Counter counter, Gui gui);

@@ -1,6 +1,7 @@
 // Headless frames of the desktop App: what each frame applies from the workers, the events it sends, the
 // repaints it asks for, the panels and the modal dialogs.
 #include <algorithm>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,136 @@ TEST_F(AppFrames, LeavingTheAppLockPageLocksItsSettingsAgain) {
     imgui.frame(app);
     EXPECT_FALSE(app.settings_unlocked);
     EXPECT_EQ(app.password_input, "");
+}
+
+FoundItem item(const char* path, Category category, bool selected, uint64_t size = 100) {
+    return FoundItem{path, size, 0, selected, category};
+}
+
+TEST_F(AppFrames, SeveralWaitingScanMessagesAreAppliedInOrderInOneFrame) {
+    App app = start();
+    auto [tx, rx] = make_channel<ScanMsg>();
+    app.scan_job.emplace(ScanJob{std::move(rx), make_counter()});
+    app.category = Category::Junk;
+    // The user's choice on the shown list: a.log deselected.
+    app.items = {item("/h/a.log", Category::Junk, false)};
+    tx.send(ScanMsg{ScanPhase::Listing, {item("/h/a.log", Category::Junk, true), item("/h/b.log", Category::Junk, true)}});
+    // Between the snapshots nobody touched b.log: its preselection stays; a.log's choice travels on.
+    tx.send(ScanMsg{ScanPhase::Comparing,
+                    {item("/h/a.log", Category::Junk, true), item("/h/b.log", Category::Junk, true),
+                     item("/h/big.iso", Category::Large, false, 600u << 20)}});
+    imgui.frame(app);
+    ASSERT_EQ(app.items.size(), 3u);
+    EXPECT_FALSE(app.items[0].selected) << "the selection is carried over from each list to the next";
+    EXPECT_TRUE(app.items[1].selected);
+    EXPECT_EQ(app.phase, ScanPhase::Comparing);
+    EXPECT_TRUE(app.has_results);
+    EXPECT_TRUE(app.scan_job) << "still running";
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(AppFrames, DoneTakesTheCounterEndsTheJobAndSendsTheScanEventOnce) {
+    App app = start();
+    app.telemetry.consent_state = ConsentState::Granted;
+    Counter seen = make_counter();
+    auto [tx, rx] = make_channel<ScanMsg>();
+    app.scan_job.emplace(ScanJob{std::move(rx), seen});
+    seen->store(42);
+    tx.send(ScanMsg{ScanPhase::Done, {item("/h/a.log", Category::Junk, true, 2048)}});
+    gui->take_delayed();
+    imgui.frame(app);
+    seen->store(99);  // a late count changes nothing
+    imgui.frame(app);
+    EXPECT_FALSE(app.scan_job);
+    EXPECT_EQ(app.files_scanned, 42u);
+    EXPECT_EQ(app.phase, ScanPhase::Done);
+    ASSERT_EQ(kinds(), std::vector<std::string>{"scan"});
+    EXPECT_EQ(events[0]["files"], 42);
+    EXPECT_EQ(events[0]["junk_bytes"], 2048);
+    EXPECT_EQ(events[0]["client"], "gui");
+    EXPECT_TRUE(gui->take_delayed().empty()) << "no job runs: no repaint asked for";
+}
+
+TEST_F(AppFrames, ShownCategorySwitchesOnlyWhenItHasNoItems) {
+    struct Case {
+        Category shown;
+        std::vector<FoundItem> list;
+        Category expected;
+    } cases[] = {
+        {Category::Duplicate, {item("/j", Category::Junk, true)}, Category::Junk},
+        {Category::Large, {item("/j", Category::Junk, true), item("/l", Category::Large, false)}, Category::Large},
+        {Category::Large, {}, Category::Large},
+        {Category::OldDownload, {item("/l", Category::Large, false), item("/j", Category::Junk, true)}, Category::Junk},
+    };
+    for (const Case& c : cases) {
+        App app = start();
+        app.category = c.shown;
+        auto [tx, rx] = make_channel<ScanMsg>();
+        app.scan_job.emplace(ScanJob{std::move(rx), make_counter()});
+        tx.send(ScanMsg{ScanPhase::Listing, c.list});
+        imgui.frame(app);
+        EXPECT_EQ(app.category, c.expected) << "shown " << int(c.shown) << ", " << c.list.size() << " items";
+    }
+}
+
+TEST_F(AppFrames, CleanOutcomeSetsTheStatusAndAppendsFailedItems) {
+    App app = start();
+    app.telemetry.consent_state = ConsentState::Granted;
+    app.items = {item("/h/kept.iso", Category::Large, false)};
+    auto [tx, rx] = make_channel<CleanResult>();
+    app.clean_job.emplace(CleanJob{std::move(rx), make_counter(), 3});
+    gui->take_delayed();
+    imgui.frame(app);
+    EXPECT_EQ(gui->take_delayed(), std::vector<std::chrono::milliseconds>{100ms}) << "repaints while it runs";
+    tx.send(CleanResult{{item("/h/locked.log", Category::Junk, true)},
+                        "/h/locked.log: Permission denied (os error 13)", 2048});
+    imgui.frame(app);
+    EXPECT_FALSE(app.clean_job);
+    EXPECT_EQ(app.status, "✔ 2 öğe temizlendi, 2.0 KB yer açıldı · 1 öğe tamamen silinemedi: "
+                          "/h/locked.log: Permission denied (os error 13)");
+    ASSERT_EQ(app.items.size(), 2u);
+    EXPECT_EQ(app.items.back().path, "/h/locked.log") << "the failed item comes back at the end";
+    ASSERT_EQ(kinds(), std::vector<std::string>{"clean"});
+    EXPECT_EQ(events[0]["files"], 2);
+    EXPECT_EQ(events[0]["bytes"], 2048);
+
+    auto [tx2, rx2] = make_channel<CleanResult>();
+    app.clean_job.emplace(CleanJob{std::move(rx2), make_counter(), 1});
+    tx2.send(CleanResult{{}, std::nullopt, 500});
+    imgui.frame(app);
+    EXPECT_EQ(app.status, "✔ 1 öğe temizlendi, 500 B yer açıldı");
+}
+
+TEST_F(AppFrames, FolderArgumentThatIsNotAFolderIsReportedOnTheFirstFrame) {
+    App app = start({"kovalith", "  /no/such/folder\t"});
+    app.items = {item("/h/a.log", Category::Junk, true)};
+    imgui.frame(app);
+    EXPECT_FALSE(app.scan_requested);
+    EXPECT_FALSE(app.scan_job);
+    EXPECT_EQ(app.status, "Klasör bulunamadı: /no/such/folder") << "trimmed";
+    EXPECT_EQ(app.items.size(), 1u) << "the list stays";
+}
+
+TEST_F(AppFrames, FolderArgumentIsScannedFromTheFirstFrameToDone) {
+    test::write_file(home.dir / "scan/old.log", std::string(300, 'x'));
+    test::write_file(home.dir / "scan/notes.txt", "keep");
+    App app = start({"kovalith", " " + (home.dir / "scan").string() + " "});
+    app.status = "earlier";
+    app.items = {item("/h/a.log", Category::Junk, true)};
+    imgui.frame(app);
+    ASSERT_TRUE(app.scan_job || app.has_results) << app.status;
+    EXPECT_EQ(app.status, "");
+    for (int i = 0; i < 1000 && app.scan_job; ++i) {
+        std::this_thread::sleep_for(10ms);
+        imgui.frame(app);
+    }
+    ASSERT_FALSE(app.scan_job);
+    EXPECT_EQ(app.phase, ScanPhase::Done);
+    EXPECT_EQ(app.files_scanned, 2u);
+    ASSERT_EQ(app.items.size(), 1u);
+    EXPECT_EQ(app.items[0].path, home.dir / "scan/old.log");
+    EXPECT_EQ(app.category, Category::Junk) << "switched from the empty Duplicate category";
+    EXPECT_GE(gui->immediate(), 1);
 }
 
 TEST_F(AppFrames, DiskMapArrivesAndEndsItsJobAndItsRepaints) {

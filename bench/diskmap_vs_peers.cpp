@@ -1,13 +1,19 @@
 // Benchmark: build_diskmap against `gdu -n -p` and `du -s` on the same tree, interleaved in one run;
 // prints the medians and the ratio to the fastest peer.
+//
+// Usage: diskmap_vs_peers [TREE [RUNS]]. Without TREE it measures the shared benchmark tree
+// ($KOVALITH_BENCH_TREE, default /tmp/kovalith-bench-tree), generating it first with gen_tree (built
+// beside this program) when it is not complete.
 #include "diskmap/disk_map.h"
-#include "disk_tree.h"
 #include "platform/process.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,13 +33,35 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The shared benchmark tree, generated when it is missing or incomplete; nothing on failure.
+std::optional<std::filesystem::path> shared_tree() {
+    namespace fs = std::filesystem;
+    const char* env = std::getenv("KOVALITH_BENCH_TREE");
+    const fs::path tree = env && *env ? env : "/tmp/kovalith-bench-tree";
+    fs::path complete = tree;
+    complete += ".complete";
+    if (fs::exists(complete)) return tree;
+    const auto self = kovalith::current_exe();
+    if (!self) return std::nullopt;
+    std::error_code ec;
+    fs::remove_all(tree, ec);
+    std::fprintf(stderr, "generating %s ...\n", tree.c_str());
+    const auto out = kovalith::run_capture((self->parent_path() / "gen_tree").string(), {tree.string()});
+    if (out.exit_status != 0) {
+        std::fprintf(stderr, "gen_tree failed: %s\n", out.err.c_str());
+        return std::nullopt;
+    }
+    std::ofstream{complete};
+    return tree;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace kovalith;
-    const std::filesystem::path tree =
-        argc > 1 ? std::filesystem::path(argv[1])
-                 : bench::ensure_disk_tree(std::filesystem::temp_directory_path() / "kovalith-diskmap-bench-tree");
+    const auto found = argc > 1 ? std::optional<std::filesystem::path>(argv[1]) : shared_tree();
+    if (!found) return 1;
+    const std::filesystem::path tree = *found;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
 
     uint64_t files = 0;

@@ -1,5 +1,7 @@
 // Benchmark: speed_test's write and read figures against `dd bs=8M conv=fsync` writing and reading the
 // same amount in the same folder, interleaved; prints medians and ratios.
+//
+// Usage: speedtest_vs_dd [FOLDER [RUNS]]   (default: the system's temporary folder, 7 runs)
 #include "platform/process.h"
 #include "speedtest/speed_test.h"
 
@@ -41,20 +43,26 @@ double run_dd(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     using namespace kovalith;
     const std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path();
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     const uint64_t total = 1ULL << 30;
     const std::string dd_file = (folder / "kovalith-dd-bench").string();
 
     std::vector<double> ours_write, ours_read, dd_write, dd_read;
     for (int run = 0; run <= runs; ++run) {  // run 0 warms up and is not counted
+        double w = 0;
+        double r = 0;
+        const auto dd_pair = [&] {
+            w = run_dd({"if=/dev/zero", "of=" + dd_file, "bs=8M", "count=128", "conv=fsync"});
+            r = run_dd({"if=" + dd_file, "of=/dev/null", "bs=8M"});
+            std::filesystem::remove(dd_file);
+        };
+        if (run % 2) dd_pair();  // alternate who goes first
         const auto outcome = speed_test(folder, total, make_counter());
         if (!outcome.result) {
             std::fprintf(stderr, "speed_test failed: %s\n", outcome.error_text.c_str());
             return 1;
         }
-        const double w = run_dd({"if=/dev/zero", "of=" + dd_file, "bs=8M", "count=128", "conv=fsync"});
-        const double r = run_dd({"if=" + dd_file, "of=/dev/null", "bs=8M"});
-        std::filesystem::remove(dd_file);
+        if (run % 2 == 0) dd_pair();
         if (run == 0) continue;
         ours_write.push_back(outcome.result->write_bps);
         ours_read.push_back(outcome.result->read_bps);

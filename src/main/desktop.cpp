@@ -18,6 +18,7 @@
 #include <imgui.h>
 
 #include "app.h"
+#include "file_picker.h"
 #include "fonts.h"
 #include "gui_context.h"
 #include "icon.h"
@@ -34,6 +35,7 @@ constexpr const char* kAppName = "Kovalith";
 constexpr const char* kAppId = "kovalith";
 constexpr int kWidth = 1080, kHeight = 700, kMinWidth = 760, kMinHeight = 480;
 constexpr auto kSchemeTimeout = std::chrono::milliseconds(2000);
+constexpr auto kPickerInterval = std::chrono::milliseconds(16);
 
 void report_glfw_error(int code, const char* text) { std::fprintf(stderr, "GLFW error %d: %s\n", code, text); }
 
@@ -67,6 +69,12 @@ void run_frames(GLFWwindow* window, RepaintSchedule& schedule, App& app, Receive
         }
         schedule.frame_started(Clock::now());
         if (auto dark = scheme.try_recv()) app.dark = dark->value_or(true);
+        // An open picker runs on this thread too: its events are handled between frames, which go on
+        // at a short interval meanwhile.
+        if (file_picker_open()) {
+            pump_file_picker();
+            schedule.request_repaint_after(kPickerInterval);
+        }
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();

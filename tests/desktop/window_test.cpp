@@ -1,5 +1,6 @@
 // The real desktop program in a virtual X display: it opens its window with the right title, size and
-// icon, draws it, and ends normally when the window is closed.
+// icon, draws it, and ends normally when the window is closed. Also the system's file picker, driven
+// by key presses in the same kind of display.
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_picker.h"
 #include "test_support.h"
 
 // After gtest: Xlib's macros (None, Bool, Status) would break its templates.
@@ -47,12 +49,12 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 // Waits up to `limit` for the child; its exit status, or nothing when it is still running.
 std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() >= end) return std::nullopt;
         std::this_thread::sleep_for(20ms);
     }
-    return std::nullopt;
 }
 
 // A virtual X display of its own, on a display number Xvfb picks.
@@ -95,6 +97,25 @@ Window find_window(Display* display, const char* wm_class) {
                 if (hint.res_name) XFree(hint.res_name);
                 if (hint.res_class) XFree(hint.res_class);
             }
+        }
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+std::string window_title(Display* display, Window window);
+
+// The viewable top-level window titled `title`, or 0.
+Window find_titled(Display* display, const std::string& title) {
+    Window root_return, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+                window_title(display, children[i]) == title)
+                found = children[i];
         }
         if (children) XFree(children);
     }
@@ -216,6 +237,67 @@ TEST(DesktopWindow, OpensDrawsAndClosesUnderXvfb) {
     const std::optional<int> status = wait_exit(program, 20000ms);
     if (!status) kill(program, SIGKILL), waitpid(program, nullptr, 0);
     EXPECT_EQ(status, 0) << "the program did not end normally after the close";
+    XCloseDisplay(display);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the picker's events until `done` holds or `limit` passes.
+template <class Done>
+bool pump_until(Done done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        kovalith::pump_file_picker();
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+TEST(FilePicker, FolderPickerStartsInTheFolderAndReportsOnlyAPick) {
+    VirtualDisplay x;
+    ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
+    kovalith::test::TempDir home;
+    std::filesystem::create_directories(home / "start/inner");
+    setenv("DISPLAY", x.name.c_str(), 1);
+    setenv("HOME", home.path.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    Display* display = XOpenDisplay(x.name.c_str());
+    ASSERT_NE(display, nullptr);
+    const std::vector<std::string> env = {"DISPLAY=" + x.name, "PATH=" + std::string(std::getenv("PATH"))};
+
+    // Escape cancels: nothing is reported.
+    std::vector<std::filesystem::path> picked;
+    const auto record = [&](std::filesystem::path p) { picked.push_back(std::move(p)); };
+    ASSERT_TRUE(kovalith::open_file_picker(kovalith::PickerKind::Folder, home / "start", record));
+    EXPECT_TRUE(kovalith::file_picker_open());
+    EXPECT_FALSE(kovalith::open_file_picker(kovalith::PickerKind::Folder, std::nullopt, record)) << "one at a time";
+    for (const char* key : {"Escape", "Return"}) {
+        if (!kovalith::file_picker_open()) {
+            ASSERT_TRUE(kovalith::open_file_picker(kovalith::PickerKind::Folder, home / "start", record));
+        }
+        Window dialog = 0;
+        ASSERT_TRUE(pump_until([&] { return (dialog = find_titled(display, "Klasör seç")) != 0; }, 20000ms));
+        const pid_t xdotool = spawn({"xdotool", "windowfocus", "--sync", std::to_string(dialog), "key", key}, env);
+        ASSERT_GT(xdotool, 0);
+        std::optional<int> status;
+        ASSERT_TRUE(pump_until([&] { return (status = wait_exit(xdotool, 0ms)).has_value(); }, 20000ms));
+        EXPECT_EQ(status, 0);
+        ASSERT_TRUE(pump_until([] { return !kovalith::file_picker_open(); }, 20000ms)) << key;
+        if (std::string(key) == "Escape") {
+            EXPECT_TRUE(picked.empty()) << "a cancelled picker reports nothing";
+        }
+    }
+    // Return accepts the folder the picker started in.
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0], home / "start");
     XCloseDisplay(display);
 }
 

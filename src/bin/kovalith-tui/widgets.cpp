@@ -94,12 +94,17 @@ void adjust_list_state(ListState& state, size_t count, size_t visible) {
 }
 
 void render_list(CellBuffer& buf, const Rect& area, const std::vector<std::string>& rows, ListState& state) {
+    render_list(buf, area, rows.size(), [&rows](size_t row) { return rows[row]; }, state);
+}
+
+void render_list(CellBuffer& buf, const Rect& area, size_t count,
+                 const std::function<std::string(size_t row)>& row_text, ListState& state) {
     const size_t visible = static_cast<size_t>(std::max(area.height, 0));
-    adjust_list_state(state, rows.size(), visible);
-    for (size_t line = 0; line < visible && state.offset + line < rows.size(); ++line) {
+    adjust_list_state(state, count, visible);
+    for (size_t line = 0; line < visible && state.offset + line < count; ++line) {
         const size_t row = state.offset + line;
         const int y = area.y + static_cast<int>(line);
-        buf.put_text(area.x, y, rows[row], kAttrNone, area.right());
+        buf.put_text(area.x, y, row_text(row), kAttrNone, area.right());
         if (state.selected == row) buf.add_attrs({area.x, y, area.width, 1}, kAttrReversed);
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,8 +51,11 @@ struct ListState {
 // keep the cursor row visible.
 void adjust_list_state(ListState& state, size_t count, size_t visible);
 
-// Adjusts the state, then draws the rows from its offset, one per line, cut at the right edge; the row at
-// the cursor is drawn reversed across the whole width.
+// Adjusts the state for `count` rows, then draws the rows from its offset, one per line, cut at the right
+// edge; the row at the cursor is drawn reversed across the whole width. `row_text` is asked only for the
+// rows that show.
+void render_list(CellBuffer& buf, const Rect& area, size_t count,
+                 const std::function<std::string(size_t row)>& row_text, ListState& state);
 void render_list(CellBuffer& buf, const Rect& area, const std::vector<std::string>& rows, ListState& state);
 
 // The text broken into lines at most `width` columns wide: at line ends, then at word boundaries, with

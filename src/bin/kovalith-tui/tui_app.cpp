@@ -1,0 +1,205 @@
+// The terminal program's state record: scan messages, deletion outcome, the event loop and the key table.
+#include "tui_app.h"
+
+#include <limits>
+#include <utility>
+
+#include "scan/selection.h"
+#include "screen.h"
+#include "telemetry/events.h"
+#include "util/size_text.h"
+
+namespace kovalith {
+
+namespace {
+
+constexpr size_t kPageRows = 20;
+constexpr int kInputWaitMs = 100;
+constexpr const char* kClient = "tui";
+
+size_t saturating_add(size_t a, size_t b) {
+    return a > std::numeric_limits<size_t>::max() - b ? std::numeric_limits<size_t>::max() : a + b;
+}
+
+bool is_char(const Key& key, std::u32string_view chars) {
+    return key.code == KeyCode::Char && chars.find(key.ch) != std::u32string_view::npos;
+}
+
+}  // namespace
+
+TuiApp::TuiApp(std::filesystem::path folder_, Telemetry telemetry_)
+    : folder(std::move(folder_)), telemetry(std::move(telemetry_)) {
+    dialog = telemetry.consent_state == ConsentState::NotAsked ? TuiDialog::Consent : TuiDialog::Closed;
+}
+
+IoStatus TuiApp::run(Terminal& terminal) {
+    for (;;) {
+        apply_scan_messages();
+        apply_clean_outcome();
+        const Rect area = terminal.area();
+        CellBuffer frame(area.width, area.height);
+        draw(*this, frame);
+        if (IoStatus drawn = terminal.draw(frame); !drawn.ok()) return drawn;
+        std::optional<Key> key;
+        if (IoStatus read = terminal.read_key(kInputWaitMs, key); !read.ok()) return read;
+        if (key && handle_key(*key)) return IoStatus::success();
+    }
+}
+
+void TuiApp::apply_scan_messages() {
+    while (scan_job) {
+        std::optional<ScanMsg> msg = scan_job->rx.try_recv();
+        if (!msg) break;
+        phase = msg->phase;
+        if (msg->phase == ScanPhase::Done) {
+            event_scan(telemetry, kClient, scan_job->files_seen->load(), msg->items);
+            scan_job.reset();
+        }
+        restore_selection(items, msg->items);
+        if (items.empty()) cursor = 0;
+        items = std::move(msg->items);
+    }
+}
+
+void TuiApp::apply_clean_outcome() {
+    if (!clean_job) return;
+    std::optional<CleanResult> result = clean_job->result_rx.try_recv();
+    if (!result) return;
+    const uint64_t total = clean_job->total;
+    clean_job.reset();
+    const uint64_t removed = total - result->failed.size();
+    event_clean(telemetry, kClient, removed, result->freed);
+    status = std::to_string(removed) + " öğe temizlendi (" + format_size(result->freed) + ")";
+    if (result->first_error)
+        status += ", " + std::to_string(result->failed.size()) + " tamamen silinemedi: " + *result->first_error;
+    for (FoundItem& item : result->failed) items.push_back(std::move(item));
+}
+
+bool TuiApp::handle_key(const Key& key) {
+    if (dialog != TuiDialog::Closed) {
+        handle_dialog_key(key);
+        return false;
+    }
+    const bool deleting = clean_job.has_value();
+    switch (key.code) {
+        case KeyCode::Left:
+        case KeyCode::BackTab:
+            tab = (tab + 3) % 4;
+            cursor = 0;
+            return false;
+        case KeyCode::Right:
+        case KeyCode::Tab:
+            tab = (tab + 1) % 4;
+            cursor = 0;
+            return false;
+        case KeyCode::Up: previous(); return false;
+        case KeyCode::Down: next(); return false;
+        case KeyCode::PageUp:
+            cursor = cursor ? (*cursor > kPageRows ? *cursor - kPageRows : 0) : 0;
+            return false;
+        case KeyCode::PageDown:
+            cursor = cursor ? saturating_add(*cursor, kPageRows) : kPageRows;
+            return false;
+        case KeyCode::Esc:
+            if (deleting) {
+                status = "Silme sürüyor, lütfen bekleyin…";
+                return false;
+            }
+            return true;
+        case KeyCode::Char: break;
+        default: return false;
+    }
+    switch (key.ch) {
+        case U'k': previous(); break;
+        case U'j': next(); break;
+        case U' ':
+            if (cursor) {
+                if (std::optional<size_t> index = selected_record(*cursor)) {
+                    items[*index].selected = !items[*index].selected;
+                    next();
+                }
+            }
+            break;
+        case U'a': select_category(items, current_category(), true); break;
+        case U'n': select_category(items, current_category(), false); break;
+        case U't': toggle_consent(); break;
+        case U'd':
+        case U'D':
+        case U'r':
+        case U'q':
+            if (deleting) {
+                status = "Silme sürüyor, lütfen bekleyin…";
+            } else if (key.ch == U'd') {
+                request_clean(TuiDialog::ConfirmClean);
+            } else if (key.ch == U'D') {
+                request_clean(TuiDialog::ConfirmPermanent);
+            } else if (key.ch == U'r') {
+                if (!scan_job) start_scan();
+            } else {
+                return true;
+            }
+            break;
+        default: break;
+    }
+    return false;
+}
+
+void TuiApp::handle_dialog_key(const Key& key) {
+    const TuiDialog answered = dialog;
+    dialog = TuiDialog::Closed;
+    const bool yes = is_char(key, U"eEyY");
+    if (answered == TuiDialog::Consent) {
+        if (yes) {
+            set_consent(telemetry, true);
+            send_hardware_specs();
+        } else if (is_char(key, U"hHnN") || key.code == KeyCode::Esc) {
+            set_consent(telemetry, false);
+        } else {
+            dialog = TuiDialog::Consent;
+        }
+        return;
+    }
+    if (yes) {
+        clean_job = start_clean(items, answered == TuiDialog::ConfirmPermanent, [] {});
+        status.clear();
+    } else {
+        status = "Vazgeçildi";
+    }
+}
+
+void TuiApp::toggle_consent() {
+    if (telemetry.consent_state == ConsentState::Granted) {
+        set_consent(telemetry, false);
+        status = "Anonim istatistik: kapalı";
+    } else {
+        set_consent(telemetry, true);
+        status = "Anonim istatistik: açık";
+    }
+}
+
+void TuiApp::request_clean(TuiDialog dialog_to_open) {
+    if (scan_job) {
+        status = "Kopyalar hâlâ karşılaştırılıyor, tarama bitince silebilirsiniz.";
+        return;
+    }
+    for (const FoundItem& item : items) {
+        if (item.selected) {
+            dialog = dialog_to_open;
+            return;
+        }
+    }
+}
+
+void TuiApp::next() { cursor = cursor ? saturating_add(*cursor, 1) : 0; }
+
+void TuiApp::previous() {
+    cursor = cursor ? (*cursor > 0 ? *cursor - 1 : 0) : std::numeric_limits<size_t>::max();
+}
+
+std::optional<size_t> TuiApp::selected_record(size_t row) const {
+    const std::vector<size_t> rows = visible_indices(*this, current_category());
+    if (row >= rows.size()) return std::nullopt;
+    return rows[row];
+}
+
+}  // namespace kovalith

@@ -1,0 +1,396 @@
+#include "tui_app.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <limits>
+#include <thread>
+
+#include "screen.h"
+#include "telemetry/sender.h"
+#include "test_support.h"
+
+namespace kovalith {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr size_t kMax = std::numeric_limits<size_t>::max();
+const Key kLeft{KeyCode::Left}, kRight{KeyCode::Right}, kUp{KeyCode::Up}, kDown{KeyCode::Down};
+const Key kPageUp{KeyCode::PageUp}, kPageDown{KeyCode::PageDown}, kEsc{KeyCode::Esc}, kEnter{KeyCode::Enter};
+const Key kTab{KeyCode::Tab}, kBackTab{KeyCode::BackTab};
+Key ch(char32_t c) { return Key::character(c); }
+
+TuiApp app_with(std::vector<FoundItem> items, ConsentState consent = ConsentState::Declined) {
+    TuiApp app("/f", Telemetry{"11111111-2222-4333-8444-555555555555", consent});
+    app.items = std::move(items);
+    app.cursor = 0;
+    return app;
+}
+
+std::vector<FoundItem> three_junk() {
+    return {{"/f/a.tmp", 10, 0, false, Category::Junk},
+            {"/f/b.tmp", 20, 0, false, Category::Junk},
+            {"/f/c.tmp", 30, 0, false, Category::Junk}};
+}
+
+void draw_once(TuiApp& app) {
+    CellBuffer frame(80, 24);
+    draw(app, frame);
+}
+
+// Polls the deletion outcome the way the loop does, for at most a few seconds.
+void wait_for_clean(TuiApp& app) {
+    for (int i = 0; i < 500 && app.clean_job; ++i) {
+        app.apply_clean_outcome();
+        if (app.clean_job) std::this_thread::sleep_for(milliseconds(10));
+    }
+    ASSERT_FALSE(app.clean_job) << "the deletion sent no outcome";
+}
+
+// Collects the statistics events that pass the consent check, from any thread.
+struct EventLog {
+    Sender<std::string> tx;
+    Receiver<std::string> rx;
+    EventLog() : EventLog(make_channel<std::string>()) {}
+    explicit EventLog(std::pair<Sender<std::string>, Receiver<std::string>> ends)
+        : tx(std::move(ends.first)), rx(std::move(ends.second)) {
+        set_event_observer([tx = tx](const nlohmann::json& event) { tx.send(event.dump()); });
+    }
+    ~EventLog() { set_event_observer({}); }
+};
+
+TEST(Keys, RefusalsWhileAScanRuns) {
+    auto [tx, rx] = make_channel<ScanMsg>();
+    TuiApp app = app_with(three_junk());
+    app.items[0].selected = true;
+    app.scan_job = ScanJob{std::move(rx), make_counter()};
+    app.phase = ScanPhase::Listing;
+    for (Key key : {ch('d'), ch('D')}) {
+        app.status.clear();
+        EXPECT_FALSE(app.handle_key(key));
+        EXPECT_EQ(app.status, "Kopyalar hâlâ karşılaştırılıyor, tarama bitince silebilirsiniz.");
+        EXPECT_EQ(app.dialog, TuiDialog::Closed);
+    }
+    // r while a scan runs does nothing and shows nothing: the same scan stays.
+    app.status = "eski";
+    EXPECT_FALSE(app.handle_key(ch('r')));
+    EXPECT_EQ(app.status, "eski");
+    EXPECT_EQ(app.items.size(), 3u);
+    tx.send(ScanMsg{ScanPhase::Comparing, {}});
+    app.apply_scan_messages();
+    EXPECT_EQ(app.phase, ScanPhase::Comparing);
+}
+
+TEST(Keys, WhileADeletionRunsOnlyMovesSelectionAndStatisticsWork) {
+    auto [tx, rx] = make_channel<CleanResult>();
+    TuiApp app = app_with(three_junk());
+    app.clean_job = CleanJob{std::move(rx), make_counter(), 2};
+    for (Key key : {ch('d'), ch('D'), ch('r'), ch('q'), kEsc}) {
+        app.status.clear();
+        EXPECT_FALSE(app.handle_key(key)) << "the loop must not end while a deletion runs";
+        EXPECT_EQ(app.status, "Silme sürüyor, lütfen bekleyin…");
+        EXPECT_EQ(app.dialog, TuiDialog::Closed);
+    }
+    app.handle_key(kDown);
+    EXPECT_EQ(app.cursor, 1u);
+    app.handle_key(ch(' '));
+    EXPECT_TRUE(app.items[1].selected);
+    app.handle_key(ch('a'));
+    EXPECT_TRUE(app.items[0].selected && app.items[2].selected);
+    app.handle_key(ch('n'));
+    EXPECT_FALSE(app.items[0].selected || app.items[1].selected || app.items[2].selected);
+    app.handle_key(ch('t'));
+    EXPECT_EQ(app.status, "Anonim istatistik: açık");
+}
+
+TEST(Keys, QuitAndNothingSelected) {
+    TuiApp app = app_with(three_junk());
+    app.status = "önceki";
+    EXPECT_FALSE(app.handle_key(ch('d')));  // nothing selected: nothing happens
+    EXPECT_FALSE(app.handle_key(ch('D')));
+    EXPECT_EQ(app.dialog, TuiDialog::Closed);
+    EXPECT_EQ(app.status, "önceki");
+    for (Key key : {kEnter, Key{KeyCode::Other}, ch('x'), ch('Q'), ch(U'ş')}) EXPECT_FALSE(app.handle_key(key));
+    EXPECT_EQ(app.status, "önceki");
+    EXPECT_TRUE(app.handle_key(ch('q')));
+    EXPECT_TRUE(app.handle_key(kEsc));
+}
+
+TEST(Keys, ConfirmationDialogClosesFirst) {
+    TuiApp app = app_with(three_junk());
+    app.items[1].selected = true;
+    EXPECT_FALSE(app.handle_key(ch('d')));
+    EXPECT_EQ(app.dialog, TuiDialog::ConfirmClean);
+    // Any key other than yes cancels, arrows and Esc included, and does nothing else.
+    for (Key key : {kLeft, kEsc, ch('q'), ch('h'), kEnter}) {
+        app.dialog = TuiDialog::ConfirmClean;
+        EXPECT_FALSE(app.handle_key(key));
+        EXPECT_EQ(app.dialog, TuiDialog::Closed);
+        EXPECT_EQ(app.status, "Vazgeçildi");
+        EXPECT_EQ(app.tab, 0u);
+        EXPECT_FALSE(app.clean_job);
+    }
+    app.handle_key(ch('D'));
+    EXPECT_EQ(app.dialog, TuiDialog::ConfirmPermanent);
+}
+
+TEST(Keys, ConfirmedCleanRemovesAndReportsFailures) {
+    test::TempDir dir;
+    std::vector<FoundItem> items;
+    for (int i = 0; i < 5; ++i) {
+        const auto path = dir / ("f" + std::to_string(i) + ".tmp");
+        if (i != 1 && i != 3) test::write_file(path, "x");
+        items.push_back({path, 100, 0, true, Category::Junk});
+    }
+    items.push_back({dir / "kept.tmp", 7, 0, false, Category::Junk});
+    test::write_file(dir / "kept.tmp", "k");
+    TuiApp app = app_with(items, ConsentState::Granted);
+    EventLog log;
+
+    app.status = "önceki";
+    app.handle_key(ch('d'));
+    app.handle_key(ch('E'));
+    EXPECT_EQ(app.dialog, TuiDialog::Closed);
+    ASSERT_TRUE(app.clean_job);
+    EXPECT_EQ(app.status, "");
+    EXPECT_EQ(app.items.size(), 1u);  // the selected items are out of the list while they are deleted
+    wait_for_clean(app);
+
+    const std::string missing = path_display(dir / "f1.tmp");
+    EXPECT_EQ(app.status.substr(0, app.status.find(": ") + 2),
+              "3 öğe temizlendi (300 B), 2 tamamen silinemedi: ");
+    EXPECT_NE(app.status.find(missing + ": "), std::string::npos) << app.status;
+    ASSERT_EQ(app.items.size(), 3u);
+    EXPECT_EQ(app.items[0].path, dir / "kept.tmp");
+    EXPECT_EQ(app.items[1].path, dir / "f1.tmp");
+    EXPECT_EQ(app.items[2].path, dir / "f3.tmp");
+    EXPECT_TRUE(app.items[1].selected && app.items[2].selected);
+    EXPECT_FALSE(std::filesystem::exists(dir / "f0.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "kept.tmp"));
+
+    const auto event = nlohmann::json::parse(log.rx.try_recv().value_or("{}"));
+    EXPECT_EQ(event.value("kind", ""), "clean");
+    EXPECT_EQ(event.value("client", ""), "tui");
+    EXPECT_EQ(event.value("files", 0), 3);
+    EXPECT_EQ(event.value("bytes", 0), 300);
+}
+
+TEST(Keys, ConsentAnswers) {
+    struct Case {
+        Key key;
+        TuiDialog dialog;
+        ConsentState consent;
+    };
+    const Case cases[] = {
+        {ch('e'), TuiDialog::Closed, ConsentState::Granted}, {ch('Y'), TuiDialog::Closed, ConsentState::Granted},
+        {ch('h'), TuiDialog::Closed, ConsentState::Declined}, {ch('N'), TuiDialog::Closed, ConsentState::Declined},
+        {kEsc, TuiDialog::Closed, ConsentState::Declined},    {ch('q'), TuiDialog::Consent, ConsentState::NotAsked},
+        {kDown, TuiDialog::Consent, ConsentState::NotAsked},  {kRight, TuiDialog::Consent, ConsentState::NotAsked},
+    };
+    for (const Case& c : cases) {
+        TuiApp app = app_with(three_junk(), ConsentState::NotAsked);
+        EXPECT_EQ(app.dialog, TuiDialog::Consent);
+        EXPECT_FALSE(app.handle_key(c.key));
+        EXPECT_EQ(app.dialog, c.dialog);
+        EXPECT_EQ(app.telemetry.consent_state, c.consent);
+        EXPECT_EQ(app.cursor, 0u);  // the list cannot move while the question is open
+        EXPECT_EQ(app.tab, 0u);
+    }
+}
+
+TEST(Keys, ConsentToggleAndItsFile) {
+    TuiApp app = app_with({}, ConsentState::Granted);
+    app.handle_key(ch('t'));
+    EXPECT_EQ(app.telemetry.consent_state, ConsentState::Declined);
+    EXPECT_EQ(app.status, "Anonim istatistik: kapalı");
+    const auto file = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "kovalith" / "telemetry";
+    EXPECT_EQ(test::read_file(file), app.telemetry.install_id + "\nno\n");
+    app.handle_key(ch('t'));
+    EXPECT_EQ(app.telemetry.consent_state, ConsentState::Granted);
+    EXPECT_EQ(app.status, "Anonim istatistik: açık");
+    EXPECT_EQ(test::read_file(file), app.telemetry.install_id + "\nyes-hw\n");
+}
+
+TEST(Keys, CursorMovesAreBroughtBackByDrawing) {
+    TuiApp app = app_with(three_junk());
+    app.tab = 1;
+    app.cursor.reset();
+    app.handle_key(kPageDown);
+    EXPECT_EQ(app.cursor, 20u);
+    draw_once(app);
+    EXPECT_EQ(app.cursor, 2u);  // PageDown stops on the last row
+    app.cursor = kMax - 5;
+    app.handle_key(kPageDown);
+    EXPECT_EQ(app.cursor, kMax);  // saturates
+    app.handle_key(ch('j'));
+    EXPECT_EQ(app.cursor, kMax);
+    draw_once(app);
+    EXPECT_EQ(app.cursor, 2u);
+    app.handle_key(kPageUp);
+    EXPECT_EQ(app.cursor, 0u);
+    app.handle_key(kUp);
+    EXPECT_EQ(app.cursor, 0u);
+    app.cursor.reset();
+    app.handle_key(ch('k'));  // Up from no cursor marks the last row
+    EXPECT_EQ(app.cursor, kMax);
+    draw_once(app);
+    EXPECT_EQ(app.cursor, 2u);
+    app.cursor.reset();
+    app.handle_key(kPageUp);
+    EXPECT_EQ(app.cursor, 0u);
+}
+
+TEST(Keys, TabsWrapAndPutTheCursorOnTheFirstRow) {
+    TuiApp app = app_with(three_junk());
+    app.cursor = 2;
+    const std::pair<Key, unsigned> moves[] = {{kLeft, 3}, {kBackTab, 2}, {kRight, 3}, {kTab, 0}, {kRight, 1}};
+    for (const auto& [key, tab] : moves) {
+        app.cursor = 2;
+        app.handle_key(key);
+        EXPECT_EQ(app.tab, tab);
+        EXPECT_EQ(app.cursor, 0u);
+    }
+}
+
+TEST(Keys, SpaceFlipsTheRowUnderTheCursorOnly) {
+    TuiApp app = app_with({{"/f/d1", 40000, 1, false, Category::Duplicate},
+                           {"/f/j", 5, 0, false, Category::Junk},
+                           {"/f/d2", 40000, 1, false, Category::Duplicate}});
+    app.cursor = 1;
+    app.handle_key(ch(' '));
+    EXPECT_TRUE(app.items[2].selected);  // row 1 of the duplicates is item 2
+    EXPECT_EQ(app.cursor, 2u);
+    app.cursor = 1;
+    app.handle_key(ch(' '));
+    EXPECT_FALSE(app.items[2].selected);
+
+    // An empty category: nothing flips and the cursor does not move.
+    app.tab = 2;
+    app.cursor = 0;
+    app.handle_key(ch(' '));
+    EXPECT_EQ(app.cursor, 0u);
+    EXPECT_FALSE(app.items[0].selected || app.items[1].selected || app.items[2].selected);
+    app.cursor.reset();
+    app.handle_key(ch(' '));
+    EXPECT_EQ(app.cursor, std::nullopt);
+
+    // a keeps the first copy of each group unselected.
+    app.tab = 0;
+    app.handle_key(ch('a'));
+    EXPECT_FALSE(app.items[0].selected);
+    EXPECT_TRUE(app.items[2].selected);
+    EXPECT_FALSE(app.items[1].selected);
+}
+
+TEST(ScanMessages, SnapshotsCarryTheSelectionAndDoneEndsTheScan) {
+    auto [tx, rx] = make_channel<ScanMsg>();
+    TuiApp app = app_with({}, ConsentState::Granted);
+    app.cursor.reset();
+    app.scan_job = ScanJob{std::move(rx), make_counter()};
+    app.scan_job->files_seen->store(7);
+    EventLog log;
+
+    const FoundItem a{"/f/a.log", 10, 0, false, Category::Junk};
+    const FoundItem b{"/f/b.log", 20, 0, false, Category::Junk};
+    tx.send(ScanMsg{ScanPhase::Listing, {a}});
+    app.apply_scan_messages();
+    EXPECT_EQ(app.cursor, 0u);  // the list it replaced was empty
+    EXPECT_EQ(app.phase, ScanPhase::Listing);
+    app.items[0].selected = true;  // the user ticks while the scan runs
+    app.cursor = 1;
+
+    tx.send(ScanMsg{ScanPhase::Comparing, {a, b}});
+    tx.send(ScanMsg{ScanPhase::Done, {b, a}});
+    tx.send(ScanMsg{ScanPhase::Listing, {}});  // nothing after Done is applied
+    app.apply_scan_messages();
+    EXPECT_FALSE(app.scan_job);
+    EXPECT_EQ(app.phase, ScanPhase::Done);
+    EXPECT_EQ(app.cursor, 1u);
+    ASSERT_EQ(app.items.size(), 2u);
+    EXPECT_EQ(app.items[0].path, b.path);
+    EXPECT_FALSE(app.items[0].selected);
+    EXPECT_TRUE(app.items[1].selected);
+
+    const auto event = nlohmann::json::parse(log.rx.try_recv().value_or("{}"));
+    EXPECT_EQ(event.value("kind", ""), "scan");
+    EXPECT_EQ(event.value("client", ""), "tui");
+    EXPECT_EQ(event.value("files", 0), 7);
+    EXPECT_EQ(event.value("bytes", 0), 30);
+    EXPECT_FALSE(log.rx.try_recv());
+}
+
+TEST(Workers, RescanEmptiesTheListAndFinishesWithDone) {
+    test::TempDir dir;
+    test::write_file(dir / "a.tmp", "12345");
+    TuiApp app = app_with({{"/old", 1, 0, true, Category::Large}});
+    app.folder = dir.path;
+    app.handle_key(ch('r'));
+    ASSERT_TRUE(app.scan_job);
+    EXPECT_TRUE(app.items.empty());
+    for (int i = 0; i < 1000 && app.scan_job; ++i) {
+        app.apply_scan_messages();
+        if (app.scan_job) std::this_thread::sleep_for(milliseconds(10));
+    }
+    ASSERT_FALSE(app.scan_job);
+    ASSERT_EQ(app.items.size(), 1u);
+    EXPECT_EQ(app.items[0].path, dir / "a.tmp");
+    EXPECT_EQ(app.items[0].category, Category::Junk);
+}
+
+TEST(Workers, HardwareStatisticsOnlyAfterAYesToTheQuestion) {
+    EventLog log;
+    TuiApp app = app_with({}, ConsentState::NotAsked);
+    app.send_hardware_specs();  // not granted: nothing starts
+    app.handle_key(ch('t'));    // turning statistics on with t sends no hardware statistics
+    app.telemetry.consent_state = ConsentState::NotAsked;
+    app.dialog = TuiDialog::Consent;
+    app.handle_key(ch('e'));
+    const std::optional<std::string> event = log.rx.recv_for(milliseconds(60000));
+    ASSERT_TRUE(event) << "no open event after yes";
+    const auto json = nlohmann::json::parse(*event);
+    EXPECT_EQ(json.value("kind", ""), "open");
+    EXPECT_EQ(json.value("client", ""), "tui");
+    EXPECT_TRUE(json["specs"].is_array());
+    EXPECT_FALSE(log.rx.recv_for(milliseconds(500))) << "a second open event";
+}
+
+// A terminal that replays scripted key presses and records every frame.
+struct ScriptedTerminal : Terminal {
+    std::deque<std::optional<Key>> keys;
+    std::vector<std::string> title_rows;
+    IoStatus draw_status;
+    Rect area() override { return {0, 0, 80, 24}; }
+    IoStatus draw(const CellBuffer& frame) override {
+        title_rows.push_back(frame.row_text(0));
+        return draw_status;
+    }
+    IoStatus read_key(int timeout_ms, std::optional<Key>& key) override {
+        EXPECT_EQ(timeout_ms, 100);
+        if (keys.empty()) return IoStatus::failure("no more input");
+        key = keys.front();
+        keys.pop_front();
+        return IoStatus::success();
+    }
+};
+
+TEST(Loop, DrawsEveryTurnAndEndsOnQuitOrError) {
+    TuiApp app = app_with(three_junk());
+    ScriptedTerminal terminal;
+    terminal.keys = {std::nullopt, ch('x'), ch('q'), ch('j')};
+    EXPECT_TRUE(app.run(terminal).ok());
+    EXPECT_EQ(terminal.title_rows.size(), 3u);
+    EXPECT_EQ(terminal.keys.size(), 1u);
+
+    terminal.keys = {ch('j')};
+    EXPECT_EQ(app.run(terminal).error, "no more input");
+
+    terminal.draw_status = IoStatus::failure("write failed");
+    terminal.keys = {ch('q')};
+    EXPECT_EQ(app.run(terminal).error, "write failed");
+    EXPECT_EQ(terminal.keys.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kovalith

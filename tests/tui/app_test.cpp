@@ -7,6 +7,7 @@
 #include <limits>
 #include <thread>
 
+#include "platform/path_text.h"
 #include "screen.h"
 #include "telemetry/sender.h"
 #include "test_support.h"

@@ -87,6 +87,7 @@ TEST(Keys, RefusalsWhileAScanRuns) {
 TEST(Keys, WhileADeletionRunsOnlyMovesSelectionAndStatisticsWork) {
     auto [tx, rx] = make_channel<CleanResult>();
     TuiApp app = app_with(three_junk());
+    app.tab = 1;
     app.clean_job = CleanJob{std::move(rx), make_counter(), 2};
     for (Key key : {ch('d'), ch('D'), ch('r'), ch('q'), kEsc}) {
         app.status.clear();

@@ -123,7 +123,7 @@ public:
     }
 
     // "1 <status>" once the program has ended.
-    std::string pane_state() { return tmux({"display-message", "-p", "-t", "k", "#{pane_dead} #{pane_dead_status}"}).out; }
+    std::string pane_state() { return tmux({"display-message", "-p", "-t", "k", "#{pane_dead} #{pane_dead_status}#{pane_dead_signal}"}).out; }
 
 private:
     ProcessOutput tmux(std::vector<std::string> args) {
@@ -166,7 +166,7 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
     std::string seen;
 
     // First start: the consent question; other keys leave it open.
-    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, " Onay ") && has(s, "gönderilsin mi?"); }, seen))
+    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, " Onay ") && has(s, "Anonim kullanım"); }, seen))
         << seen;
     tmux.keys({"x", "Down"});
     ASSERT_TRUE(has(tmux.screen(), " Onay "));
@@ -179,37 +179,42 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
         seen))
         << seen;
     EXPECT_EQ(test::read_file(h / ".config/kovalith/telemetry").substr(36), "\nno\n");
-    EXPECT_TRUE(has(seen, "Büyük dosyalar (1, 600.0 MB)") || has(seen, "Gereksiz dosyalar (1, 5 B)")) << seen;
-    EXPECT_EQ(line(seen, 3), "│[ ]    40.0 KB  #1    " + (work / "a/copy1.bin").string() +
-                                 std::string(78 - 23 - (work / "a/copy1.bin").string().size(), ' ') + "│");
+    const std::string first = (work / "a/copy1.bin").string();
+    EXPECT_EQ(line(seen, 3), "│[ ]    40.0 KB  #1    " + first + std::string(78 - 22 - first.size(), ' ') + "│");
 
-    // Select the second copy and clean it: it goes to the fake home's trash.
+    // Select the second copy beside the junk file, which the scan selected.
     tmux.keys({"Down", "Space"});
-    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Seçili: 1 dosya — Kazanılacak alan: 40.0 KB"); },
+    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Seçili: 2 dosya — Kazanılacak alan: 40.0 KB"); },
                               seen))
         << seen;
     EXPECT_TRUE(has(line(seen, 4), "[x]    40.0 KB  #1    " + (work / "b/copy2.bin").string())) << seen;
-    tmux.keys({"d"});
-    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "1 öğe (40.0 KB) temizlenecek"); }, seen)) << seen;
-    tmux.keys({"e"});
-    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "1 öğe temizlendi (40.0 KB)"); }, seen)) << seen;
-    EXPECT_FALSE(fs::exists(work / "b/copy2.bin"));
-    EXPECT_TRUE(fs::exists(work / "a/copy1.bin"));
-    EXPECT_TRUE(fs::exists(h / ".local/share/Trash/files/copy2.bin"));
-    EXPECT_TRUE(has(seen, "Kopyalar (1, 40.0 KB)")) << seen;
+    tmux.keys({"Right"});
+    ASSERT_TRUE(tmux.wait_for([&](const std::string& s) { return has(line(s, 3), "[x]        5 B  " + (work / "old.tmp").string()); },
+                              seen))
+        << seen;
+    tmux.keys({"Right", "Right"});
+    ASSERT_TRUE(tmux.wait_for([&](const std::string& s) { return has(line(s, 3), "[ ]   600.0 MB  " + (work / "big.iso").string()); },
+                              seen))
+        << seen;
 
-    // Junk is removed for good.
-    tmux.keys({"Right", "a", "d"});
-    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "1 öğe (5 B) temizlenecek"); }, seen)) << seen;
+    // Clean: the junk goes for good, the copy to the fake home's trash.
+    tmux.keys({"d"});
+    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "2 öğe (40.0 KB) temizlenecek"); }, seen)) << seen;
     tmux.keys({"e"});
-    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "1 öğe temizlendi (5 B)"); }, seen)) << seen;
+    ASSERT_TRUE(tmux.wait_for(
+        [](const std::string& s) { return has(line(s, 22), "Seçili: 0 dosya — Kazanılacak alan: 0 B   2 öğe temizlendi (40.0 KB)"); },
+        seen))
+        << seen;
     EXPECT_FALSE(fs::exists(work / "old.tmp"));
     EXPECT_FALSE(fs::exists(h / ".local/share/Trash/files/old.tmp"));
-    EXPECT_TRUE(has(line(seen, 22), "Seçili: 0 dosya — Kazanılacak alan: 0 B   1 öğe temizlendi (5 B)")) << seen;
+    EXPECT_FALSE(fs::exists(work / "b/copy2.bin"));
+    EXPECT_TRUE(fs::exists(h / ".local/share/Trash/files/copy2.bin"));
+    EXPECT_TRUE(fs::exists(work / "a/copy1.bin"));
     EXPECT_TRUE(fs::exists(work / "big.iso"));
+    EXPECT_TRUE(has(line(seen, 1), " Kopyalar (1, 40.0 KB) │ Gereksiz dosyalar (0, 0 B) ")) << seen;
 
     tmux.keys({"q"});
-    for (int i = 0; i < 100 && tmux.pane_state().rfind("1 ", 0) != 0; ++i) std::this_thread::sleep_for(milliseconds(50));
+    for (int i = 0; i < 100 && tmux.pane_state().size() < 4; ++i) std::this_thread::sleep_for(milliseconds(50));
     EXPECT_EQ(tmux.pane_state(), "1 0\n");
 }
 

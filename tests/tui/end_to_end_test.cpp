@@ -89,7 +89,7 @@ TEST(EndToEnd, AConsoleThatCannotBePreparedStopsTheProgram) {
 class Tmux {
 public:
     explicit Tmux(const fs::path& dir) : socket_((dir / "tmux.sock").string()), config_((dir / "tmux.conf").string()) {
-        test::write_file(config_, "set -g status off\nset -g remain-on-exit on\n");
+        test::write_file(config_, "set -g status off\n");
     }
     ~Tmux() { tmux({"kill-server"}); }
 
@@ -121,9 +121,6 @@ public:
         }
         return false;
     }
-
-    // "1 <status>" once the program has ended.
-    std::string pane_state() { return tmux({"display-message", "-p", "-t", "k", "#{pane_dead} #{pane_dead_status}#{pane_dead_signal}"}).out; }
 
 private:
     ProcessOutput tmux(std::vector<std::string> args) {
@@ -162,7 +159,8 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
     ASSERT_TRUE(tmux.start({"HOME=" + h.string(), "XDG_CONFIG_HOME=" + (h / ".config").string(),
                             "XDG_CACHE_HOME=" + (h / ".cache").string(),
                             "XDG_DATA_HOME=" + (h / ".local/share").string(), "LANG=C.UTF-8", "LC_ALL=C.UTF-8"},
-                           {KOVALITH_TUI_PROGRAM, work.string()}));
+                           {"/bin/sh", "-c", "\"$0\" \"$1\"; echo $? > \"$2\"", KOVALITH_TUI_PROGRAM, work.string(),
+                            (h / "exit-code").string()}));
     std::string seen;
 
     // First start: the consent question; other keys leave it open.
@@ -214,8 +212,9 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
     EXPECT_TRUE(has(line(seen, 1), " Kopyalar (1, 40.0 KB) │ Gereksiz dosyalar (0, 0 B) ")) << seen;
 
     tmux.keys({"q"});
-    for (int i = 0; i < 100 && tmux.pane_state().size() < 4; ++i) std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(tmux.pane_state(), "1 0\n");
+    for (int i = 0; i < 200 && !fs::exists(h / "exit-code"); ++i) std::this_thread::sleep_for(milliseconds(50));
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(test::read_file(h / "exit-code"), "0\n");
 }
 
 }  // namespace

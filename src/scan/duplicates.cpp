@@ -19,7 +19,8 @@ namespace kovalith {
 
 namespace {
 
-constexpr size_t kReadBuffer = 64 * 1024;
+// Each file is read sequentially through one buffer of this size per thread; no content is kept.
+constexpr size_t kReadBuffer = 8 * 1024;
 // Below this much work a pool costs more than it saves.
 constexpr size_t kMinJobsForPool = 32;
 

@@ -83,18 +83,14 @@ Rect CursesTerminal::area() {
 }
 
 IoStatus CursesTerminal::draw(const CellBuffer& frame) {
-    if (full_repaint_ || frame.width() != shown_.width() || frame.height() != shown_.height()) {
-        erase();
-        shown_ = CellBuffer(frame.width(), frame.height());
-        for (int y = 0; y < frame.height(); ++y)
-            for (int x = 0; x < frame.width(); ++x) shown_.at(x, y).symbol = "\x01";  // matches no cell
-        full_repaint_ = false;
-    }
+    const bool repaint_all =
+        full_repaint_ || frame.width() != shown_.width() || frame.height() != shown_.height();
+    if (repaint_all) erase();
+    full_repaint_ = false;
     for (int y = 0; y < frame.height(); ++y) {
         for (int x = 0; x < frame.width(); ++x) {
             const Cell& cell = frame.at(x, y);
-            if (cell == shown_.at(x, y)) continue;
-            shown_.at(x, y) = cell;
+            if (!repaint_all && cell == shown_.at(x, y)) continue;
             if (cell.symbol.empty()) continue;  // the right half of a wide character
             attrset(curses_attrs(cell.attrs));
             // Writing the bottom-right cell reports an error because the cursor cannot move on; the
@@ -102,6 +98,7 @@ IoStatus CursesTerminal::draw(const CellBuffer& frame) {
             mvaddstr(y, x, cell.symbol.c_str());
         }
     }
+    shown_ = frame;
     attrset(A_NORMAL);
     if (refresh() == ERR) {
         full_repaint_ = true;

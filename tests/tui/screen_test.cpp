@@ -180,3 +180,25 @@ TEST(Screen, CursorScrollsTheListAndARowTooLongIsCut) {
 
 }  // namespace
 }  // namespace kovalith
+
+namespace kovalith {
+namespace {
+
+TEST(Screen, TinyConsolesDrawWithoutLeavingTheBuffer) {
+    const std::pair<int, int> sizes[] = {{0, 0}, {1, 1}, {2, 2}, {5, 3}, {20, 6}, {3, 40}, {200, 2}};
+    for (TuiDialog dialog : {TuiDialog::Closed, TuiDialog::Consent, TuiDialog::ConfirmPermanent}) {
+        for (const auto& [width, height] : sizes) {
+            TuiApp app = fixture_app();
+            app.dialog = dialog;
+            app.cursor = 1;
+            CellBuffer frame(width, height);
+            draw(app, frame);
+            if (dialog == TuiDialog::Closed && height >= 1 && width >= 8) {
+                EXPECT_EQ(frame.row_text(0).substr(0, 8), "Kovalith");
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kovalith

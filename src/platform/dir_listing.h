@@ -16,11 +16,19 @@ enum class EntryKind : uint8_t {
     Other,    // device, socket, fifo
 };
 
+// The identity of a file-system object, stable while it exists (device and inode number on Linux).
+struct NodeId {
+    uint64_t device = 0;
+    uint64_t node = 0;
+    bool operator==(const NodeId&) const = default;
+};
+
 struct EntryInfo {
     EntryKind kind = EntryKind::Other;
     uint64_t size = 0;            // length in bytes, for files and links as stored
     int64_t mtime_ns = 0;         // last write, nanoseconds since 1970-01-01 UTC
     bool readonly = false;        // the owner may not write it
+    NodeId id;                    // which object it is: equal for two paths of one object
 };
 
 struct DirEntry {

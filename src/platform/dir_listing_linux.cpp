@@ -20,6 +20,7 @@ EntryInfo info_from(const struct stat& st) {
     info.size = static_cast<uint64_t>(st.st_size);
     info.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     info.readonly = (st.st_mode & S_IWUSR) == 0;
+    info.id = NodeId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     return info;
 }
 

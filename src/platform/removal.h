@@ -11,13 +11,6 @@
 
 namespace kovalith {
 
-// The identity of a file-system object, stable while it exists (device and inode number on Linux).
-struct NodeId {
-    uint64_t device = 0;
-    uint64_t node = 0;
-    bool operator==(const NodeId&) const = default;
-};
-
 // An open folder through which its entries are examined and removed by name. Move-only; closes itself.
 // All names are single components relative to this folder.
 class RemovalDir {

@@ -11,8 +11,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <unordered_set>
 
 namespace kovalith {
@@ -119,12 +121,40 @@ std::vector<std::vector<size_t>> split_by_digest(const std::vector<size_t>& memb
     return parts;
 }
 
-void sort_groups(std::vector<PathGroup>& groups) {
+void sort_paths_in_groups(std::vector<PathGroup>& groups) {
     for (auto& group : groups) {
         std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) { return path_order(a, b) < 0; });
     }
+}
+
+void sort_groups(std::vector<PathGroup>& groups) {
     std::stable_sort(groups.begin(), groups.end(),
                      [](const PathGroup& a, const PathGroup& b) { return path_list_order(a, b) < 0; });
+}
+
+// Keeps, of the paths that name one directory entry (the same name in the same folder, reached through
+// two roots that lead to one folder or through a mount of a folder inside itself), only the first:
+// they are one file, not copies of it, and removing the "copy" would remove the file. Groups that are
+// left with a single path are dropped. Hard links are separate entries and stay copies.
+void drop_repeated_entries(std::vector<PathGroup>& groups) {
+    std::unordered_map<std::string, std::optional<NodeId>> folder_ids;
+    auto folder_of = [&](const std::filesystem::path& path) {
+        const std::filesystem::path folder = path.parent_path();
+        auto [it, fresh] = folder_ids.try_emplace(folder.native());
+        if (fresh) {
+            if (auto info = entry_info(folder, true)) it->second = info->id;
+        }
+        return it->second;
+    };
+    for (PathGroup& group : groups) {
+        std::set<std::tuple<uint64_t, uint64_t, std::string>> entries;
+        std::erase_if(group, [&](const std::filesystem::path& path) {
+            const auto folder = folder_of(path);
+            if (!folder) return false;  // cannot tell: keep it
+            return !entries.emplace(folder->device, folder->node, path.filename().native()).second;
+        });
+    }
+    std::erase_if(groups, [](const PathGroup& group) { return group.size() < 2; });
 }
 
 }  // namespace
@@ -200,6 +230,8 @@ std::vector<PathGroup> find_duplicate_groups(SizeGroups size_groups) {
             for (size_t m : same) group.push_back(std::move(candidates[m].path));
         }
     }
+    sort_paths_in_groups(groups);
+    drop_repeated_entries(groups);
     sort_groups(groups);
     return groups;
 }

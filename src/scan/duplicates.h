@@ -34,7 +34,9 @@ std::vector<PathGroup> hash_groups(std::vector<std::filesystem::path> paths, boo
 
 // The groups of identical files among the size groups: equal length, equal digest of the first 64 KiB,
 // equal digest of the whole file. Each group is sorted into path order and the groups are sorted by
-// their path lists. All hashing runs on a pool of threads; the result equals the sequential one.
+// their path lists. Two paths of one directory entry (a folder walked twice under two names) count
+// as one file: only the first stays. All hashing runs on a pool of threads; the result equals the
+// sequential one.
 std::vector<PathGroup> find_duplicate_groups(SizeGroups size_groups);
 
 // The final list of a scan: the junk totals largest first, then the duplicate groups numbered from 1

@@ -11,8 +11,8 @@ namespace {
 // Finished listings may hold this many entries before the helpers pause.
 constexpr size_t kMaxBufferedEntries = 1 << 18;
 
-std::optional<Listing> read_listing(const std::filesystem::path& dir) {
-    auto reader = DirReader::open(dir);
+std::optional<Listing> read_listing(const std::filesystem::path& dir, bool follow) {
+    auto reader = DirReader::open(dir, follow);
     if (!reader) return std::nullopt;
     Listing listing;
     while (auto entry = reader->next()) {
@@ -21,7 +21,7 @@ std::optional<Listing> read_listing(const std::filesystem::path& dir) {
             listing.has_git = entry->info.kind != EntryKind::Link || entry_info(dir / entry->name, true).has_value();
         }
         if (entry->info.kind == EntryKind::Dir && !is_skipped_name(name)) {
-            listing.subfolders.push_back(std::make_shared<PendingListing>(dir / entry->name));
+            listing.subfolders.push_back(std::make_shared<PendingListing>(dir / entry->name, false));
         }
         listing.entries.push_back(std::move(*entry));
     }
@@ -52,7 +52,7 @@ ReadAhead::~ReadAhead() {
 }
 
 std::shared_ptr<PendingListing> ReadAhead::submit(std::filesystem::path dir) {
-    auto pending = std::make_shared<PendingListing>(std::move(dir));
+    auto pending = std::make_shared<PendingListing>(std::move(dir), true);
     {
         std::lock_guard lock(mutex_);
         stack_.push_back(pending);
@@ -78,7 +78,7 @@ std::optional<Listing> ReadAhead::take(const std::shared_ptr<PendingListing>& pe
     if (pending->state == PendingListing::State::Queued) {
         pending->state = PendingListing::State::Claimed;
         lock.unlock();
-        auto listing = read_listing(pending->dir);
+        auto listing = read_listing(pending->dir, pending->follow);
         if (listing) queue_subfolders(*listing);
         return listing;
     }
@@ -109,7 +109,7 @@ void ReadAhead::helper() {
         if (pending->state != PendingListing::State::Queued) continue;  // the walk read it itself
         pending->state = PendingListing::State::Claimed;
         lock.unlock();
-        auto listing = read_listing(pending->dir);
+        auto listing = read_listing(pending->dir, pending->follow);
         if (listing) queue_subfolders(*listing);
         lock.lock();
         if (listing) buffered_ += listing->entries.size();

@@ -27,8 +27,9 @@ struct Listing {
 };
 
 struct PendingListing {
-    explicit PendingListing(std::filesystem::path d) : dir(std::move(d)) {}
+    PendingListing(std::filesystem::path d, bool f) : dir(std::move(d)), follow(f) {}
     std::filesystem::path dir;
+    bool follow;  // a link at `dir` itself is followed (a root) or refused (a folder below it)
     enum class State { Queued, Claimed, Done } state = State::Queued;
     std::optional<Listing> listing;  // nothing when the folder cannot be listed
 };
@@ -44,7 +45,8 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Queues the folder for listing and returns its handle.
+    // Queues the root folder for listing (a link there is followed) and returns its handle.
+    // Subfolders are never reached through a link, even one put in place after their parent was listed.
     std::shared_ptr<PendingListing> submit(std::filesystem::path dir);
 
     // The folder's listing: waits for a helper that is reading it, or reads it now when no helper

@@ -213,4 +213,26 @@ TEST(ScanDuplicates, WholePipelineThroughTheScan) {
     EXPECT_EQ(run.items, expected);
 }
 
+TEST(ScanDuplicates, OneFolderWalkedUnderTwoNamesHoldsNoCopiesOfItself) {
+    test::TempDir tmp;
+    const fs::path a = tmp / "a";
+    make_file(a / "x", 40000, 'x');
+    make_file(a / "y", 40000, 'x');
+    make_file(a / "single", 50000, 's');
+    make_file(a / "h1", 60000, 'h');
+    fs::create_hard_link(a / "h1", a / "h2");  // hard links are separate entries: copies
+    fs::create_symlink(a, tmp / "link");
+    for (const auto& roots : {std::vector<fs::path>{a, tmp / "link"}, std::vector<fs::path>{tmp / "link", a}}) {
+        const auto run = run_scan(roots, ScanConfig{});
+        EXPECT_EQ(run.files_seen, 10u);  // both names of the folder are walked
+        const std::vector<FoundItem> expected{
+            {a / "h1", 60000, 1, false, Category::Duplicate},
+            {a / "h2", 60000, 1, false, Category::Duplicate},
+            {a / "x", 40000, 2, false, Category::Duplicate},
+            {a / "y", 40000, 2, false, Category::Duplicate},
+        };
+        EXPECT_EQ(run.items, expected) << roots.front();
+    }
+}
+
 }  // namespace kovalith

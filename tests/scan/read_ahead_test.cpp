@@ -64,7 +64,26 @@ TEST(ReadAhead, HelpersGiveTheSameWalkAsListingInTurn) {
     EXPECT_NE(expected.find("(repository)"), std::string::npos);
     EXPECT_EQ(expected.find(" x "), std::string::npos) << "a skipped folder was entered";
     for (int round = 0; round < 5; ++round) EXPECT_EQ(walk_through(tmp.path, 8), expected) << "round " << round;
-    EXPECT_FALSE(ReadAhead(2).take(std::make_shared<PendingListing>(tmp / "missing")));
+    EXPECT_FALSE(ReadAhead(2).take(std::make_shared<PendingListing>(tmp / "missing", true)));
+}
+
+TEST(ReadAhead, SubfolderSwappedForALinkIsNotEntered) {
+    test::TempDir tmp;
+    test::write_file(tmp / "root/sub/f", "x");
+    test::write_file(tmp / "elsewhere/secret", "x");
+    ReadAhead ahead(0);  // no helpers: each folder is read when it is taken
+    auto root = ahead.take(ahead.submit(tmp / "root"));
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->subfolders.size(), 1u);
+    fs::rename(tmp / "root/sub", tmp / "sub_moved");
+    fs::create_directory_symlink(tmp / "elsewhere", tmp / "root/sub");
+    EXPECT_FALSE(ahead.take(root->subfolders[0]));
+
+    // A root that is a link is followed.
+    auto through_link = ahead.take(ahead.submit(tmp / "root/sub"));
+    ASSERT_TRUE(through_link);
+    ASSERT_EQ(through_link->entries.size(), 1u);
+    EXPECT_EQ(through_link->entries[0].name, "secret");
 }
 
 }  // namespace kovalith

@@ -229,6 +229,7 @@ void App::ui() {
     if (page != Page::AppLock && settings_unlocked) {
         settings_unlocked = false;
         password_input.clear();
+        if (picked_app) picked_app->reset();  // a file chosen for the list no longer has open settings to join
     }
 
     // 12. Panel colours.
@@ -278,10 +279,9 @@ void App::ui() {
                [this] { confirm_open = false; }},
         Dialog{"applock", [this] { return pending_app.has_value(); },
                [this] {
-                   const std::filesystem::path stem = pending_app->stem();
                    bool close = false;
-                   applock_prompt_dialog(lossy_utf8(stem.native()), applock_config, applock_state, password_input,
-                                         applock_message, *pending_app, close);
+                   applock_prompt_dialog(fonts, app_display_name(*pending_app), applock_config, applock_state,
+                                         password_input, applock_message, *pending_app, close);
                    if (close) {
                        pending_app.reset();
                        applock_message.clear();
@@ -290,7 +290,7 @@ void App::ui() {
                },
                {}},
         Dialog{"consent", [this] { return telemetry.consent_state == ConsentState::NotAsked; },
-               [this, &ctx] { consent_dialog(ctx, telemetry); }, {}},
+               [this, &ctx] { consent_dialog(ctx, telemetry, fonts); }, {}},
     };
     ImGui::PushStyleColor(ImGuiCol_PopupBg, colours.bar_fill);
     show_dialogs(dialogs, 0);

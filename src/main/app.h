@@ -95,6 +95,9 @@ struct App {
     uint64_t files_scanned = 0;
     double hardware_opened_at = 0.0;
     std::shared_ptr<AppLockState> applock_state;  // the app-lock service; null: none exists
+    // The application the file picker of the app-lock page chose, waiting for the page to add it.
+    std::shared_ptr<std::optional<std::filesystem::path>> picked_app =
+        std::make_shared<std::optional<std::filesystem::path>>();
     bool has_results = false;
     bool confirm_open = false;
     bool scan_requested = false;

@@ -43,13 +43,20 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer) {
 }  // namespace
 
 bool open_file_picker(PickerKind kind, const std::optional<std::filesystem::path>& start,
-                      std::function<void(std::filesystem::path)> on_pick) {
+                      std::function<void(std::filesystem::path)> on_pick,
+                      const std::optional<PickerFilter>& filter) {
     if (picker.dialog != nullptr || !gtk_ready()) return false;
     const bool folder = kind == PickerKind::Folder;
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         folder ? "Klasör seç" : "Dosya seç", nullptr,
         folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     if (start && !start->empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start->c_str());
+    if (filter && !folder) {
+        GtkFileFilter* files = gtk_file_filter_new();
+        gtk_file_filter_set_name(files, filter->name.c_str());
+        gtk_file_filter_add_pattern(files, ("*." + filter->extension).c_str());
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), files);  // the chooser takes the reference
+    }
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), nullptr);
     picker.dialog = dialog;

@@ -5,6 +5,11 @@ namespace kovalith {
 
 void central_panel(App& app, const Gui& gui) { show_page(app, gui); }
 
-void show_page(App&, const Gui&) {}
+void show_page(App& app, const Gui&) {
+    switch (app.page) {
+        case Page::AppLock: applock_page(app); break;
+        default: break;
+    }
+}
 
 }  // namespace kovalith

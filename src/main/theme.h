@@ -63,6 +63,7 @@ struct Theme {
 // Shared colours of the pages.
 inline constexpr uint32_t kAccent = 0x4F6EF7FF;
 inline constexpr uint32_t kWhite = 0xFFFFFFFF;
+inline constexpr uint32_t kMessageRed = 0xE5484DFF;  // the message line of the app-lock page and dialog
 
 // The colours the frame loop and the pages pick every frame from the style's dark flag.
 struct Palette {

@@ -1,0 +1,43 @@
+// Labels and buttons shared by the panels and pages.
+#include "ui_basics.h"
+
+#include <string>
+
+#include "emoji.h"
+#include "theme.h"
+
+namespace kovalith {
+
+ImU32 strong_text() { return ImGui::GetColorU32(ImGuiCol_Text); }
+
+void label(const FontSet& fonts, std::string_view text, float size, ImU32 colour) {
+    const std::string shown = remap(text);
+    ImGui::PushFont(fonts.get(FontFamily::Proportional, size));
+    if (colour != 0) ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    if (colour != 0) ImGui::PopStyleColor();
+    ImGui::PopFont();
+}
+
+bool accent_button(std::string_view text, const ImVec2& size) {
+    ImGui::PushStyleColor(ImGuiCol_Button, rgba(kAccent));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, rgba(kAccent));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, rgba(kAccent));
+    ImGui::PushStyleColor(ImGuiCol_Text, rgba(kWhite));
+    const bool clicked = plain_button(text, size);
+    ImGui::PopStyleColor(4);
+    return clicked;
+}
+
+bool plain_button(std::string_view text, const ImVec2& size) {
+    const std::string shown = remap(text);
+    return ImGui::Button(shown.c_str(), size);
+}
+
+float button_width(std::string_view text) {
+    const std::string shown = remap(text);
+    const ImVec2 size = ImGui::CalcTextSize(shown.c_str(), nullptr, true);
+    return size.x + ImGui::GetStyle().FramePadding.x * 2.0f;
+}
+
+}  // namespace kovalith

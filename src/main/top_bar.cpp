@@ -2,8 +2,6 @@
 #include <algorithm>
 #include <string>
 
-#include <imgui_internal.h>
-
 #include "emoji.h"
 #include "panels.h"
 #include "ui_basics.h"
@@ -25,6 +23,21 @@ void centre_next_text(const FontSet& fonts, float size) {
     ImGui::PushFont(fonts.get(FontFamily::Proportional, size));
     centre_next(ImGui::GetTextLineHeight());
     ImGui::PopFont();
+}
+
+// `text` when it fits into `width` in the current font; else its longest start that fits with "…" after it
+// (cut between whole characters); empty when not even that fits.
+std::string fitted_text(const std::string& text, float width) {
+    if (ImGui::CalcTextSize(text.c_str()).x <= width) return text;
+    const std::string ellipsis = "…";
+    size_t end = text.size();
+    while (end > 0) {
+        do --end;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+        const std::string cut = text.substr(0, end) + ellipsis;
+        if (ImGui::CalcTextSize(cut.c_str()).x <= width) return cut;
+    }
+    return "";
 }
 
 }  // namespace
@@ -50,18 +63,14 @@ void top_bar(App& app, ImU32 secondary_text) {
     ImGui::SameLine(0.0f, kRowSpacing);
 
     // 6. The subtitle at the right edge, cut with an ellipsis when the row has no room for it.
-    const std::string subtitle = "Akıllı depolama temizleyici";
     ImGui::PushFont(fonts.get(app.theme().text(TextRole::Small)));
-    const ImVec2 size = ImGui::CalcTextSize(subtitle.c_str());
     const float left = ImGui::GetCursorScreenPos().x;
     const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-    const float top = ImGui::GetWindowPos().y + (ImGui::GetWindowHeight() - size.y) * 0.5f;
-    if (right > left) {
-        const float x = std::max(left, right - size.x);
-        ImGui::PushStyleColor(ImGuiCol_Text, secondary_text);
-        ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), ImVec2(x, top), ImVec2(right, top + size.y), right,
-                                  right, subtitle.c_str(), nullptr, &size);
-        ImGui::PopStyleColor();
+    const std::string subtitle = fitted_text("Akıllı depolama temizleyici", right - left);
+    if (!subtitle.empty()) {
+        const ImVec2 size = ImGui::CalcTextSize(subtitle.c_str());
+        const float top = ImGui::GetWindowPos().y + (ImGui::GetWindowHeight() - size.y) * 0.5f;
+        ImGui::GetWindowDrawList()->AddText(ImVec2(right - size.x, top), secondary_text, subtitle.c_str());
     }
     ImGui::PopFont();
 }

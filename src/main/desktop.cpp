@@ -160,7 +160,9 @@ int run_desktop(int argc, char** argv) {
 
     run_frames(window, *schedule, app, scheme_rx);
 
-    // Workers still running end with the process; nothing waits for them.
+    // Workers still running end with the process; nothing waits for them, but their repaint requests no
+    // longer reach the window library once it shuts down.
+    schedule->close();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();

@@ -13,10 +13,20 @@ int64_t to_ns(RepaintSchedule::Clock::time_point t) {
 
 RepaintSchedule::RepaintSchedule(std::function<void()> wake) : wake_(std::move(wake)) {}
 
+void RepaintSchedule::wake() {
+    std::lock_guard lock(wake_mutex_);
+    if (!closed_) wake_();
+}
+
+void RepaintSchedule::close() {
+    std::lock_guard lock(wake_mutex_);
+    closed_ = true;
+}
+
 void RepaintSchedule::request_repaint() {
     immediate_.store(true);
     // The loop's own requests are seen before it sleeps; others must interrupt the wait.
-    if (std::this_thread::get_id() != loop_thread_.load()) wake_();
+    if (std::this_thread::get_id() != loop_thread_.load()) wake();
 }
 
 void RepaintSchedule::request_repaint_after(std::chrono::milliseconds delay) {
@@ -25,7 +35,7 @@ void RepaintSchedule::request_repaint_after(std::chrono::milliseconds delay) {
     while (due < held && !deadline_ns_.compare_exchange_weak(held, due)) {
     }
     // A sleeping loop computed its wait from the later deadline: wake it so it waits again, shorter.
-    if (due < held && std::this_thread::get_id() != loop_thread_.load()) wake_();
+    if (due < held && std::this_thread::get_id() != loop_thread_.load()) wake();
 }
 
 std::optional<RepaintSchedule::Clock::duration> RepaintSchedule::sleep_time(Clock::time_point now) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -39,6 +40,10 @@ public:
     // next input event.
     std::optional<Clock::duration> sleep_time(Clock::time_point now) const;
 
+    // Stops all wake-ups for good; after it returns `wake` is never called again (the window library may
+    // then shut down while workers still ask for repaints).
+    void close();
+
     // Marks the start of a frame at `now`: the due requests are served by it. Call on the loop's thread,
     // which becomes the thread whose delayed requests need no wake-up.
     void frame_started(Clock::time_point now);
@@ -46,6 +51,10 @@ public:
 private:
     static constexpr int64_t kNever = INT64_MAX;
 
+    void wake();
+
+    std::mutex wake_mutex_;
+    bool closed_ = false;
     std::function<void()> wake_;
     std::atomic<bool> immediate_{false};
     std::atomic<int64_t> deadline_ns_{kNever};

@@ -49,6 +49,12 @@ TEST(RepaintSchedule, SleepsUntilTheEarliestDeadlineAndWakesOnlyForOtherThreads)
     std::thread([&] { schedule.request_repaint_after(200ms); }).join();
     std::thread([&] { schedule.request_repaint_after(400ms); }).join();
     EXPECT_EQ(wakes, 2);
+
+    // Once closed, nothing wakes the window any more; requests are still recorded.
+    schedule.close();
+    std::thread([&] { schedule.request_repaint(); }).join();
+    EXPECT_EQ(wakes, 2);
+    EXPECT_EQ(schedule.sleep_time(Clock::now()), Clock::duration::zero());
 }
 
 TEST(Icon, BuiltInIconDecodesTo256By256Rgba) {

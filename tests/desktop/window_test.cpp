@@ -11,7 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,18 +31,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int out_fd = -1) {
+// Starts a child process that is ended with SIGTERM should this test process die first (a timeout), so
+// no display or program outlives a failed run.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd = -1) {
     std::vector<char*> args, envp;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        for (int fd = 3; fd < 256; ++fd)
+            if (fd != keep_fd) close(fd);
+        environ = envp.data();
+        execvp(args[0], args.data());
+        _exit(127);
+    }
     return pid;
 }
 
@@ -68,7 +75,7 @@ struct VirtualDisplay {
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
                      "-noreset"},
-                    env);
+                    env, fds[1]);
         close(fds[1]);
         std::string number;
         char c;
@@ -257,6 +264,9 @@ bool pump_until(Done done, std::chrono::milliseconds limit) {
 }
 
 TEST(FilePicker, FolderPickerStartsInTheFolderAndReportsOnlyAPick) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "GTK's own thread pools are not instrumented: their races are not this program's";
+#endif
     VirtualDisplay x;
     ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
     kovalith::test::TempDir home;

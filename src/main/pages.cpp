@@ -5,10 +5,16 @@ namespace kovalith {
 
 void central_panel(App& app, const Gui& gui) { show_page(app, gui); }
 
-void show_page(App& app, const Gui&) {
+void show_page(App& app, const Gui& gui) {
     switch (app.page) {
-        case Page::AppLock: applock_page(app); break;
-        default: break;
+        case Page::Hardware:
+            hardware_page(app, gui);
+            break;
+        case Page::AppLock:
+            applock_page(app);
+            break;
+        default:
+            break;
     }
 }
 

@@ -39,6 +39,11 @@ void footer_panel(App& app);
 void central_panel(App& app, const Gui& gui);
 void show_page(App& app, const Gui& gui);
 
+// Page 1: the hardware inventory and the disk speed test as a fake terminal with a typing animation; once
+// every line is shown, the speed-test button starts a test while none runs. Asks for its next animation
+// frame.
+void hardware_page(App& app, const Gui& gui);
+
 // The body of the dialog "confirm", given the selected count and their bytes.
 void confirm_clean_dialog(App& app, size_t selected_count, uint64_t selected_bytes);
 

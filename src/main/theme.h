@@ -65,6 +65,47 @@ inline constexpr uint32_t kAccent = 0x4F6EF7FF;
 inline constexpr uint32_t kWhite = 0xFFFFFFFF;
 inline constexpr uint32_t kMessageRed = 0xE5484DFF;  // the message line of the app-lock page and dialog
 
+// The terminal look of the hardware and disk-map pages, the same in both styles.
+struct TerminalLook {
+    static constexpr uint32_t frame_fill = 0x070B08FF;
+    static constexpr uint32_t frame_border = 0x1E5C2BFF;
+    static constexpr float frame_border_width = 1.0f;
+    static constexpr float frame_radius = 12.0f;
+    static constexpr uint32_t dim_green = 0x1F9E45FF;     // prompts, labels, status and detail lines
+    static constexpr uint32_t bright_green = 0x39FF14FF;  // commands, names, values, progress, cursor
+    static constexpr uint32_t button_text = 0x070B08FF;   // on the bright-green buttons
+};
+
+// The hardware page: its margin, line font and gaps.
+struct HardwareLook {
+    static constexpr float frame_margin = 20.0f;
+    static constexpr float font_size = 14.0f;  // monospace, every line, the cursor and the button
+    static constexpr float line_gap = 3.0f;
+    static constexpr float button_gap = 14.0f;
+    static constexpr uint32_t failure = 0xFF5050FF;
+};
+
+// The disk-map page: its margin, fonts, gaps and the tile palette.
+struct DiskMapLook {
+    static constexpr float frame_margin = 16.0f;
+    static constexpr float font_size = 13.0f;       // monospace, every text unless said otherwise
+    static constexpr float size_font_size = 11.5f;  // monospace, the size text of a tile
+    static constexpr float field_height = 26.0f;
+    static constexpr float header_gap = 6.0f;
+    static constexpr float crumb_gap = 8.0f;
+    static constexpr uint32_t failure = 0xE5484DFF;
+    static constexpr uint32_t tile_name = 0xFFFFFFFF;
+    static constexpr float tile_margin = 1.5f;
+    static constexpr float tile_radius = 4.0f;
+    static constexpr float tile_text_inset = 4.0f;
+    static constexpr float tile_text_min_width = 50.0f;   // texts only on wider tiles
+    static constexpr float tile_text_min_height = 34.0f;  // and on higher ones
+    static constexpr float fill_hovered = 0.45f;
+    static constexpr float fill_resting = 0.22f;
+    static constexpr std::array<uint32_t, 8> tiles{0x39FF14FF, 0x00E5FFFF, 0xFF00AAFF, 0xFFD600FF,
+                                                   0xFF7800FF, 0xAA5AFFFF, 0x3C8CFFFF, 0xFF4646FF};
+};
+
 // The colours the frame loop and the pages pick every frame from the style's dark flag.
 struct Palette {
     ImU32 accent;

@@ -49,10 +49,14 @@ void statistics_checkbox(Telemetry& telemetry, ImU32 secondary_text) {
     const float bottom = ImGui::GetWindowHeight() - kCheckboxSpace - ImGui::GetFrameHeight();
     ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), bottom));
     bool ticked = telemetry.consent_state == ConsentState::Granted;
+    // The box takes the widgets' resting and hovered fills, so that it stands out from the bar in both styles.
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, ImGui::GetColorU32(ImGuiCol_Button));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, ImGui::GetColorU32(ImGuiCol_ButtonHovered));
+    ImGui::PushStyleColor(ImGuiCol_FrameBgActive, ImGui::GetColorU32(ImGuiCol_ButtonHovered));
     ImGui::PushStyleColor(ImGuiCol_Text, secondary_text);
     ImGui::PushStyleColor(ImGuiCol_CheckMark, rgba(kAccent));
     if (ImGui::Checkbox("Anonim istatistik gönder", &ticked)) set_consent(telemetry, ticked);
-    ImGui::PopStyleColor(2);
+    ImGui::PopStyleColor(5);
 }
 
 }  // namespace kovalith

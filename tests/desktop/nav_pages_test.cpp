@@ -177,8 +177,8 @@ TEST_F(NavFrames, CategoryEntriesCountAllItemsAndThePillFollowsTheSelection) {
     EXPECT_TRUE(is_shown(format_size(600ull << 20), "sidebar"));
     // The pill stands 20 points in from the entry's right edge (sidebar 230 wide, margin 12).
     EXPECT_NEAR(junk_pill.max.x, 230 - 12 - 20, 1.5);
-    // The selected entry's icon is in the accent colour, the others in the strong text colour.
-    EXPECT_EQ(shown("🗑", "sidebar").colour, 0u) << "a colour emoji keeps its own colours";
+    // The icons are colour emoji: they keep their own colours whatever the entry's tint.
+    EXPECT_EQ(shown("🗑", "sidebar").colour, 0u) << "drawn from a colour glyph";
 
     click(app, "Büyük dosyalar", "sidebar");
     EXPECT_EQ(app.category, Category::Large);

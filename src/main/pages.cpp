@@ -7,6 +7,9 @@ void central_panel(App& app, const Gui& gui) { show_page(app, gui); }
 
 void show_page(App& app, const Gui& gui) {
     switch (app.page) {
+        case Page::Categories:
+            category_page(app, gui);
+            break;
         case Page::Hardware:
             hardware_page(app, gui);
             break;

@@ -44,6 +44,15 @@ void show_page(App& app, const Gui& gui);
 // frame.
 void hardware_page(App& app, const Gui& gui);
 
+// The category page: the folder card with the scan and folder buttons, the statistics cards, and the
+// waiting panel, the start screen or the results of `app.category` below them.
+void category_page(App& app, const Gui& gui);
+
+// Shows the file or folder at `path` selected in the file manager, on a thread of its own; nothing waits
+// for it. When nothing can be started, a line "could not open folder: " with the error goes to the
+// standard error stream.
+void reveal_in_explorer(const std::filesystem::path& path);
+
 // The body of the dialog "confirm", given the selected count and their bytes.
 void confirm_clean_dialog(App& app, size_t selected_count, uint64_t selected_bytes);
 

@@ -228,8 +228,10 @@ TEST_F(CategoryPage, ScanButtonStartsAScanAndTheWaitingPanelCountsFiles) {
     app.items = {item("/old", Category::Junk, true)};
     app.has_results = true;
     click("central", "scan");
-    ASSERT_TRUE(app.scan_job) << app.status;
-    EXPECT_TRUE(app.items.empty() || app.phase != ScanPhase::Done) << "the list empties at once";
+    // The scan of the empty home may already have finished within the frames of the click.
+    EXPECT_TRUE(app.status.empty()) << app.status;
+    for (const FoundItem& i : app.items) EXPECT_NE(i.path, "/old") << "the list emptied when the scan started";
+    EXPECT_TRUE(app.scan_job || app.has_results);
     // Hold the counter still by replacing the job with one the test drives.
     auto [tx, rx] = make_channel<ScanMsg>();
     Counter seen = make_counter();

@@ -13,10 +13,9 @@
 #include "platform/folders.h"
 #include "platform/path_text.h"
 #include "scan/selection.h"
-#include "util/size_text.h"
 #include "telemetry/data_folder.h"
 #include "telemetry/events.h"
-#include "util/utf8.h"
+#include "util/size_text.h"
 #include "workers.h"
 
 namespace kovalith {

@@ -341,6 +341,39 @@ TEST(Workers, RescanEmptiesTheListAndFinishesWithDone) {
     EXPECT_EQ(app.items[0].category, Category::Junk);
 }
 
+// A folder typed relative to the current folder, or with "." and ".." steps, still contains Downloads:
+// its files are walked once and are neither copies of themselves nor missed as old downloads.
+TEST(Workers, AFolderTypedRelativeOrWithDotsHoldsDownloadsOnce) {
+    test::TempDir dir;
+    const std::filesystem::path home = dir / "home";
+    test::write_file(home / ".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+    test::write_file(home / "Downloads/setup.bin", std::string(40000, 's'));
+    std::filesystem::last_write_time(home / "Downloads/setup.bin",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 100));
+    std::filesystem::create_directories(dir / "other");
+    const std::string failure = test::in_child([&]() -> std::string {
+        if (chdir(dir.path.c_str()) != 0) return "chdir failed";
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+        for (const char* folder : {"home", "./home/.", "other/../home"}) {
+            auto [tx, rx] = make_channel<ScanMsg>();
+            tui_scan_worker(std::move(tx), folder, make_counter());
+            std::vector<FoundItem> items;
+            while (std::optional<ScanMsg> msg = rx.try_recv()) items = std::move(msg->items);
+            if (items.size() != 1 || items[0].category != Category::OldDownload ||
+                items[0].path != home / "Downloads/setup.bin") {
+                std::string seen = std::string(folder) + ": " + std::to_string(items.size()) + " items:";
+                for (const FoundItem& item : items)
+                    seen += " " + item.path.string() + "/" + std::to_string(static_cast<int>(item.category));
+                return seen;
+            }
+        }
+        return {};
+    });
+    EXPECT_EQ(failure, "");
+}
+
 TEST(Workers, HardwareStatisticsOnlyAfterAYesToTheQuestion) {
     EventLog log;
     TuiApp app = app_with({}, ConsentState::NotAsked);

@@ -217,6 +217,46 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
     EXPECT_EQ(test::read_file(h / "exit-code"), "0\n");
 }
 
+// Keys held with Shift, Ctrl or Alt count as the keys themselves; Alt with a letter is not an Esc.
+TEST(EndToEnd, ModifiedKeysCountAsTheKeyItself) {
+    test::TempDir home;
+    const fs::path h = home.path;
+    const fs::path work = h / "work";
+    test::write_file(work / "a.tmp", "1");
+    test::write_file(work / "b.tmp", "22");
+    test::write_file(h / ".config/kovalith/telemetry", "11111111-2222-4333-8444-555555555555\nno\n");
+
+    Tmux tmux(h);
+    ASSERT_TRUE(tmux.start({"HOME=" + h.string(), "XDG_CONFIG_HOME=" + (h / ".config").string(),
+                            "XDG_CACHE_HOME=" + (h / ".cache").string(),
+                            "XDG_DATA_HOME=" + (h / ".local/share").string(), "LANG=C.UTF-8", "LC_ALL=C.UTF-8"},
+                           {"/bin/sh", "-c", "\"$0\" \"$1\"; echo $? > \"$2\"", KOVALITH_TUI_PROGRAM, work.string(),
+                            (h / "exit-code").string()}));
+    std::string seen;
+    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Gereksiz dosyalar (2, 3 B)"); }, seen)) << seen;
+
+    tmux.keys({"C-Right"});  // to the junk tab
+    ASSERT_TRUE(tmux.wait_for([&](const std::string& s) { return has(line(s, 3), "[x]        2 B  "); }, seen))
+        << seen;
+    tmux.keys({"M-Space"});  // flips the first row
+    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Seçili: 1 dosya — Kazanılacak alan: 1 B"); },
+                              seen))
+        << seen;
+    tmux.keys({"S-Left", "S-Right", "M-d"});
+    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "1 öğe (1 B) temizlenecek"); }, seen)) << seen;
+    EXPECT_TRUE(has(line(seen, 3), "[ ]        2 B  ")) << seen;
+    tmux.keys({"Escape"});
+    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Vazgeçildi") && !has(s, " Onay "); }, seen))
+        << seen;
+    EXPECT_TRUE(fs::exists(work / "a.tmp"));
+    EXPECT_TRUE(fs::exists(work / "b.tmp"));
+
+    tmux.keys({"M-q"});
+    for (int i = 0; i < 200 && !fs::exists(h / "exit-code"); ++i) std::this_thread::sleep_for(milliseconds(50));
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(test::read_file(h / "exit-code"), "0\n");
+}
+
 }  // namespace
 }  // namespace kovalith
 

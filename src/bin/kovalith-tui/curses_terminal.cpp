@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <exception>
 
 #include "platform/console.h"
@@ -42,6 +43,38 @@ void install_crash_hook() {
         std::signal(sig, on_fatal_signal);
     g_previous_terminate = std::set_terminate(on_terminate);
     set_fatal_error_hook(restore_console);
+}
+
+// A function key with modifiers held (Shift, Alt, Ctrl) counts as the key itself: the shifted codes of
+// curses and the extended keys it names after the plain key ("kLFT5" is Ctrl+Left).
+Key function_key(wint_t code) {
+    switch (code) {
+        case KEY_LEFT:
+        case KEY_SLEFT: return Key{KeyCode::Left};
+        case KEY_RIGHT:
+        case KEY_SRIGHT: return Key{KeyCode::Right};
+        case KEY_UP:
+        case KEY_SR: return Key{KeyCode::Up};
+        case KEY_DOWN:
+        case KEY_SF: return Key{KeyCode::Down};
+        case KEY_PPAGE:
+        case KEY_SPREVIOUS: return Key{KeyCode::PageUp};
+        case KEY_NPAGE:
+        case KEY_SNEXT: return Key{KeyCode::PageDown};
+        case KEY_BTAB: return Key{KeyCode::BackTab};
+        case KEY_ENTER: return Key{KeyCode::Enter};
+        default: break;
+    }
+    const char* name = keyname(static_cast<int>(code));
+    if (name == nullptr) return Key{KeyCode::Other};
+    const auto named = [name](const char* prefix) { return std::strncmp(name, prefix, std::strlen(prefix)) == 0; };
+    if (named("kLFT")) return Key{KeyCode::Left};
+    if (named("kRIT")) return Key{KeyCode::Right};
+    if (named("kUP")) return Key{KeyCode::Up};
+    if (named("kDN")) return Key{KeyCode::Down};
+    if (named("kPRV")) return Key{KeyCode::PageUp};
+    if (named("kNXT")) return Key{KeyCode::PageDown};
+    return Key{KeyCode::Other};
 }
 
 attr_t curses_attrs(uint8_t attrs) {
@@ -117,23 +150,32 @@ IoStatus CursesTerminal::read_key(int timeout_ms, std::optional<Key>& key) {
         return IoStatus::success();
     }
     if (kind == KEY_CODE_YES) {
-        switch (ch) {
-            case KEY_LEFT: key = Key{KeyCode::Left}; break;
-            case KEY_RIGHT: key = Key{KeyCode::Right}; break;
-            case KEY_UP: key = Key{KeyCode::Up}; break;
-            case KEY_DOWN: key = Key{KeyCode::Down}; break;
-            case KEY_PPAGE: key = Key{KeyCode::PageUp}; break;
-            case KEY_NPAGE: key = Key{KeyCode::PageDown}; break;
-            case KEY_BTAB: key = Key{KeyCode::BackTab}; break;
-            case KEY_ENTER: key = Key{KeyCode::Enter}; break;
-            case KEY_RESIZE: full_repaint_ = true; break;  // not a key; the next frame takes the new size
-            default: key = Key{KeyCode::Other}; break;
-        }
+        if (ch == KEY_RESIZE)
+            full_repaint_ = true;  // not a key; the next frame takes the new size
+        else
+            key = function_key(ch);
         return IoStatus::success();
+    }
+    if (ch == 27) {
+        // Alt with a character arrives as Esc and the character at once; it counts as the character.
+        timeout(0);
+        wint_t next = 0;
+        const int next_kind = get_wch(&next);
+        if (next_kind == KEY_CODE_YES) {
+            key = next == KEY_RESIZE ? Key{KeyCode::Esc} : function_key(next);
+            if (next == KEY_RESIZE) full_repaint_ = true;
+            return IoStatus::success();
+        }
+        if (next_kind != ERR && next != 27) {
+            ch = next;
+        } else {
+            if (next_kind != ERR) unget_wch(next);
+            key = Key{KeyCode::Esc};
+            return IoStatus::success();
+        }
     }
     switch (ch) {
         case 9: key = Key{KeyCode::Tab}; break;
-        case 27: key = Key{KeyCode::Esc}; break;
         case 10:
         case 13: key = Key{KeyCode::Enter}; break;
         default: key = Key::character(static_cast<char32_t>(ch)); break;

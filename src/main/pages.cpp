@@ -13,6 +13,9 @@ void show_page(App& app, const Gui& gui) {
         case Page::Hardware:
             hardware_page(app, gui);
             break;
+        case Page::DiskMap:
+            diskmap_frame(app, gui);
+            break;
         case Page::AppLock:
             applock_page(app);
             break;

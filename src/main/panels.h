@@ -44,6 +44,9 @@ void show_page(App& app, const Gui& gui);
 // frame.
 void hardware_page(App& app, const Gui& gui);
 
+// Page 2: the disk map in its terminal frame.
+void diskmap_frame(App& app, const Gui& gui);
+
 // The category page: the folder card with the scan and folder buttons, the statistics cards, and the
 // waiting panel, the start screen or the results of `app.category` below them.
 void category_page(App& app, const Gui& gui);

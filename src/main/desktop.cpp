@@ -70,17 +70,15 @@ void run_frames(GLFWwindow* window, RepaintSchedule& schedule, App& app, Receive
         schedule.frame_started(Clock::now());
         if (auto dark = scheme.try_recv()) app.dark = dark->value_or(true);
         // An open picker runs on this thread too: its events are handled between frames, which go on
-        // at a short interval meanwhile.
-        if (file_picker_open()) {
-            pump_file_picker();
-            schedule.request_repaint_after(kPickerInterval);
-        }
+        // at a short interval meanwhile, from the frame that opened it on.
+        if (file_picker_open()) pump_file_picker();
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
         app.ui();
         ImGui::Render();
+        if (file_picker_open()) schedule.request_repaint_after(kPickerInterval);
         int width = 0, height = 0;
         glfwGetFramebufferSize(window, &width, &height);
         glViewport(0, 0, width, height);

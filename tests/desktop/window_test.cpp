@@ -247,6 +247,68 @@ TEST(DesktopWindow, OpensDrawsAndClosesUnderXvfb) {
     XCloseDisplay(display);
 }
 
+// A quick click (press and release in one go, then no more input) on the folder button of the category
+// page shows the picker: the frame that opens it keeps the frames, and with them the picker's events,
+// going.
+TEST(DesktopWindow, AQuickClickOpensThePickerWithoutFurtherInput) {
+    VirtualDisplay x;
+    ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
+    kovalith::test::TempDir home;
+    std::vector<std::string> env = {
+        "DISPLAY=" + x.name,
+        "HOME=" + home.path.string(),
+        "XDG_CONFIG_HOME=" + (home / ".config").string(),
+        "XDG_CACHE_HOME=" + (home / ".cache").string(),
+        "XDG_DATA_HOME=" + (home / ".local/share").string(),
+        "XDG_RUNTIME_DIR=" + home.path.string(),
+        "GSETTINGS_BACKEND=memory",
+        "NO_AT_BRIDGE=1",
+        "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+        "LSAN_OPTIONS=detect_leaks=0",
+    };
+    for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+        if (const char* v = std::getenv(pass)) env.push_back(std::string(pass) + "=" + v);
+    // The statistics question answered, so that no dialog covers the page.
+    kovalith::test::write_file(home / ".config/kovalith/telemetry", "id\nno\n");
+    const pid_t program = spawn({KOVALITH_PROGRAM}, env);
+    ASSERT_GT(program, 0);
+
+    Display* display = XOpenDisplay(x.name.c_str());
+    ASSERT_NE(display, nullptr);
+    Window window = 0;
+    XWindowAttributes attributes{};
+    for (int i = 0; i < 600; ++i) {
+        if (!window) window = find_window(display, "kovalith");
+        if (window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_NE(window, 0u);
+    std::vector<std::string> plain_env = {"DISPLAY=" + x.name, "LSAN_OPTIONS=detect_leaks=0"};
+    const pid_t focus = spawn({"xdotool", "windowfocus", "--sync", std::to_string(window)}, plain_env);
+    ASSERT_GT(focus, 0);
+    EXPECT_EQ(wait_exit(focus, 10000ms), 0);
+
+    // The pointer rests on the button first, so that the window draws it hovered and goes idle.
+    const std::string id = std::to_string(window);
+    const pid_t move = spawn({"xdotool", "mousemove", "--window", id, "885", "153"}, plain_env);
+    ASSERT_GT(move, 0);
+    EXPECT_EQ(wait_exit(move, 10000ms), 0);
+    std::this_thread::sleep_for(3000ms);
+    const pid_t click = spawn({"xdotool", "click", "1"}, plain_env);
+    ASSERT_GT(click, 0);
+    EXPECT_EQ(wait_exit(click, 10000ms), 0);
+    Window dialog = 0;
+    for (int i = 0; i < 100 && !dialog; ++i) {
+        dialog = find_titled(display, "Klasör seç");
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_NE(dialog, 0u) << "the picker stayed hidden until more input came";
+
+    kill(program, SIGTERM);
+    if (!wait_exit(program, 10000ms)) kill(program, SIGKILL), waitpid(program, nullptr, 0);
+    XCloseDisplay(display);
+}
+
 }  // namespace
 
 namespace {

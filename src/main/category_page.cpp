@@ -220,7 +220,10 @@ void busy_panel(const App& app, const Palette& colours, const char* heading, con
 
 void empty_state(const App& app) {
     const float width = begin_placeholder();
-    centered_label(app, "✔", 44.0f, rgba(kCheckGreen), width);
+    const float x = ImGui::GetCursorPosX();
+    centre_item(width, 44.0f);
+    check_mark(44.0f, rgba(kCheckGreen));
+    ImGui::SetCursorPosX(x);
     centered_label(app, "Bu kategoride temizlenecek dosya yok", 17.0f, strong_text(), width);
 }
 

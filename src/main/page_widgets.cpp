@@ -105,6 +105,16 @@ void centered_label(const App& app, std::string_view text, float size, ImU32 col
     ImGui::PopStyleColor();
 }
 
+void check_mark(float size, ImU32 colour) {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(size, size));
+    const float u = size / 12.0f;
+    const ImVec2 c(pos.x + size / 2.0f, pos.y + size / 2.0f);
+    const ImVec2 mark[3] = {ImVec2(c.x - 4.5f * u, c.y + 0.2f * u), ImVec2(c.x - 1.5f * u, c.y + 3.2f * u),
+                            ImVec2(c.x + 4.5f * u, c.y - 3.6f * u)};
+    ImGui::GetWindowDrawList()->AddPolyline(mark, 3, colour, ImDrawFlags_None, 1.6f * u);
+}
+
 void spinner(float size, ImU32 colour) {
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(size, size));

@@ -32,6 +32,10 @@ void ellipsis_label(const App& app, std::string_view text, float size, ImU32 col
 // Text centred in a column of `width` from the cursor, wrapped into centred lines when wider.
 void centered_label(const App& app, std::string_view text, float size, ImU32 colour, float width);
 
+// The mark "✔" at text size `size` in `colour`, stroked (the colour emoji glyph would keep its own
+// colours), as one item `size` square.
+void check_mark(float size, ImU32 colour);
+
 // An animated ring `size` wide in `colour`, as one item.
 void spinner(float size, ImU32 colour);
 

@@ -117,12 +117,8 @@ void file_row(App& app, FoundItem& item, size_t position, const Palette& colours
     const ImVec2 box_max(box_min.x + kCheckSize, box_min.y + kCheckSize);
     if (item.selected) {
         dl->AddRectFilled(box_min, box_max, colours.accent, kCheckRounding);
-        // The mark "✔" in white: the colour emoji glyph keeps its own colours, so the mark is stroked.
-        const float u = kMarkSize / 12.0f;
-        const ImVec2 c(min.x + kCheckCentreX, centre_y);
-        const ImVec2 mark[3] = {ImVec2(c.x - 4.5f * u, c.y + 0.2f * u), ImVec2(c.x - 1.5f * u, c.y + 3.2f * u),
-                                ImVec2(c.x + 4.5f * u, c.y - 3.6f * u)};
-        dl->AddPolyline(mark, 3, rgba(kWhite), ImDrawFlags_None, 2.0f * u);
+        ImGui::SetCursorScreenPos(ImVec2(min.x + kCheckCentreX - kMarkSize / 2.0f, centre_y - kMarkSize / 2.0f));
+        check_mark(kMarkSize, rgba(kWhite));
     } else {
         dl->AddRect(box_min, box_max, colours.secondary_text, kCheckRounding, 0, 1.5f);
     }

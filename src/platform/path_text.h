@@ -17,4 +17,9 @@ std::optional<std::string> path_text(const std::filesystem::path& path);
 // trailing separators and "." components are ignored ("a/b/" and "a/b/." name "b").
 std::optional<std::filesystem::path> last_name(const std::filesystem::path& path);
 
+// The path made absolute against the current folder and without "." or ".." steps, as long as that
+// form names the same thing on disk (a ".." after a link keeps its place); the path itself when the
+// current folder cannot be read.
+std::filesystem::path absolute_normal(const std::filesystem::path& path);
+
 }  // namespace kovalith

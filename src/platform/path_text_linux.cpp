@@ -4,6 +4,7 @@
 #include "util/utf8.h"
 
 #include <string_view>
+#include <system_error>
 
 namespace kovalith {
 
@@ -30,6 +31,15 @@ std::optional<std::filesystem::path> last_name(const std::filesystem::path& path
         if (name == "..") return std::nullopt;
         return std::filesystem::path(std::string(name));
     }
+}
+
+std::filesystem::path absolute_normal(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    const std::filesystem::path normal = full.lexically_normal();
+    if (normal != full && !std::filesystem::equivalent(normal, full, ec)) return full;
+    return normal;
 }
 
 }  // namespace kovalith

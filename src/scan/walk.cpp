@@ -322,7 +322,10 @@ std::vector<FoundItem> scan_paths(const std::vector<std::filesystem::path>& root
     {
         const size_t cores = std::max(1u, std::thread::hardware_concurrency());
         ReadAhead ahead(std::min(kListingHelpers, cores));
-        for (const auto& root : distinct_roots(roots)) walk.walk_root(root, ahead);
+        std::vector<std::filesystem::path> absolute;
+        absolute.reserve(roots.size());
+        for (const auto& root : roots) absolute.push_back(absolute_normal(root));
+        for (const auto& root : distinct_roots(absolute)) walk.walk_root(root, ahead);
     }
     walk.send(ScanPhase::Comparing);
     return walk.finish();

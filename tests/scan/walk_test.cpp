@@ -77,6 +77,27 @@ TEST(ScanRoots, DownloadsWalkedOnceWhetherInsideOrAroundTheFolder) {
     ASSERT_NE(find_item(run.items, home / "Downloads/setup.log"), nullptr) << describe(run.items);
 }
 
+TEST(ScanRoots, RelativeOrDottedRootsCompareWithDownloadsInTheirAbsoluteForm) {
+    test::TempDir tmp;
+    const fs::path home = tmp.path;
+    make_file(home / "Downloads/sub/b.bin", 40000);
+    test::set_mtime(home / "Downloads/sub/b.bin", test::now_ns() - 100LL * 86400 * 1000000000);
+    fs::create_directories(home / "other");
+    ScanConfig config;
+    config.downloads = home / "Downloads";
+    const std::string failure = test::in_child([&]() -> std::string {
+        if (chdir(home.c_str()) != 0) return "chdir failed";
+        for (const char* root : {".", "./Downloads/..", "other/..", "Downloads/sub/../.."}) {
+            const auto run = run_scan({root, home / "Downloads"}, config);
+            if (run.files_seen != 1 || run.items.size() != 1 || run.items[0].category != Category::OldDownload ||
+                run.items[0].path != home / "Downloads/sub/b.bin")
+                return std::string(root) + ": " + describe(run.items);
+        }
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+}
+
 TEST(ScanWalk, SkippedNamesAreExactAndNeverEntered) {
     test::TempDir tmp;
     const fs::path root = tmp / "root";

@@ -1,5 +1,4 @@
 // The terminal program's background work: the folder scan and the hardware statistics.
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -10,23 +9,6 @@
 #include "tui_app.h"
 
 namespace kovalith {
-
-namespace {
-
-// The folder in the form the scan compares with Downloads and the other steering folders: absolute and
-// without "." or ".." steps, as long as that form names the same folder. A folder typed relative to the
-// current folder is otherwise not recognised around Downloads, whose files would then be walked twice
-// and listed as copies of themselves.
-std::filesystem::path scan_root(const std::filesystem::path& folder) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(folder, ec);
-    if (ec) return folder;
-    const std::filesystem::path normal = full.lexically_normal();
-    if (normal != full && !std::filesystem::equivalent(normal, full, ec)) return full;
-    return normal;
-}
-
-}  // namespace
 
 void TuiApp::start_scan() {
     Counter files_seen = make_counter();
@@ -41,7 +23,7 @@ void TuiApp::start_scan() {
 
 void tui_scan_worker(Sender<ScanMsg> sender, std::filesystem::path folder, Counter files_seen) {
     const ScanConfig locations = default_locations();
-    std::vector<std::filesystem::path> roots{scan_root(folder)};
+    std::vector<std::filesystem::path> roots{folder};
     if (locations.downloads) roots.push_back(*locations.downloads);
     std::vector<FoundItem> found = scan_paths(roots, locations, std::move(files_seen),
                                               [&sender](ScanMsg msg) { sender.send(std::move(msg)); });

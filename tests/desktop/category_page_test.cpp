@@ -326,9 +326,9 @@ TEST_F(CategoryPage, RowClickFlipsOnlyItsItemAndTheFolderButtonRevealsInstead) {
     log = frame();
     ASSERT_NE(window("result_list"), nullptr);
     EXPECT_TRUE(has(log, "first"));
-    // Bytes without a text form become U+FFFD, which the font draws with its fallback glyph "?".
-    EXPECT_TRUE(has(log, "na?me.bin")) << "a name that is not UTF-8 shows lossily: " << log;
-    EXPECT_TRUE(has(log, "/data/f?older"));
+    // Bytes without a text form become U+FFFD, which the font draws as the replacement character.
+    EXPECT_TRUE(has(log, "na\uFFFDme.bin")) << "a name that is not UTF-8 shows lossily: " << log;
+    EXPECT_TRUE(has(log, "/data/f\uFFFDolder"));
 
     click(row_centre(1));  // the first copy of group 1
     EXPECT_TRUE(app.items[0].selected) << "the first copy can be selected like any other";

@@ -52,6 +52,17 @@ std::optional<Texture> make_gl_texture(const RgbaImage& image) {
     return Texture{reinterpret_cast<ImTextureID>(static_cast<intptr_t>(id)), image.width, image.height};
 }
 
+}  // namespace
+
+bool needs_settle_frame(bool served_request, const ImGuiIO& io) {
+    if (served_request) return true;
+    for (bool released : io.MouseReleased)
+        if (released) return true;
+    return false;
+}
+
+namespace {
+
 // The window's frame loop: sleeps until input arrives or a repaint is due, then draws one frame.
 void run_frames(GLFWwindow* window, RepaintSchedule& schedule, App& app, Receiver<std::optional<bool>>& scheme) {
     using Clock = RepaintSchedule::Clock;
@@ -67,7 +78,7 @@ void run_frames(GLFWwindow* window, RepaintSchedule& schedule, App& app, Receive
             glfwWaitEvents();
             settle_frames = 1;
         }
-        schedule.frame_started(Clock::now());
+        const bool served_request = schedule.frame_started(Clock::now());
         if (auto dark = scheme.try_recv()) app.dark = dark->value_or(true);
         // An open picker runs on this thread too: its events are handled between frames, which go on
         // at a short interval meanwhile, from the frame that opened it on.
@@ -78,6 +89,7 @@ void run_frames(GLFWwindow* window, RepaintSchedule& schedule, App& app, Receive
         ImGui::NewFrame();
         app.ui();
         ImGui::Render();
+        if (needs_settle_frame(served_request, ImGui::GetIO())) settle_frames = 1;
         if (file_picker_open()) schedule.request_repaint_after(kPickerInterval);
         int width = 0, height = 0;
         glfwGetFramebufferSize(window, &width, &height);

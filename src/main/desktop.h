@@ -1,7 +1,15 @@
 // The desktop program's start-up and window loop.
 #pragma once
 
+struct ImGuiIO;
+
 namespace kovalith {
+
+// Whether the frame just drawn needs one more frame before the loop may sleep: ImGui lays out some changes
+// one frame late, so a frame that served a worker's immediate request (`served_request`) or in which a
+// mouse button went up (a click changes the state only then, also when press and release came in one
+// batch of events) must be followed by a frame that shows the result.
+bool needs_settle_frame(bool served_request, const ImGuiIO& io);
 
 // Decodes the icon, opens the window "Kovalith by orsaley" (1080 by 700, at least 760 by 480), builds the
 // App and runs frames until the window is closed. Returns 0 after a normal close and 1 when the window or

@@ -46,12 +46,13 @@ std::optional<RepaintSchedule::Clock::duration> RepaintSchedule::sleep_time(Cloc
     return left <= 0 ? Clock::duration::zero() : std::chrono::nanoseconds(left);
 }
 
-void RepaintSchedule::frame_started(Clock::time_point now) {
+bool RepaintSchedule::frame_started(Clock::time_point now) {
     loop_thread_.store(std::this_thread::get_id());
-    immediate_.store(false);
+    const bool immediate = immediate_.exchange(false);
     int64_t held = deadline_ns_.load();
     while (held != kNever && held <= to_ns(now) && !deadline_ns_.compare_exchange_weak(held, kNever)) {
     }
+    return immediate;
 }
 
 }  // namespace kovalith

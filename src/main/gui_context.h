@@ -45,8 +45,9 @@ public:
     void close();
 
     // Marks the start of a frame at `now`: the due requests are served by it. Call on the loop's thread,
-    // which becomes the thread whose delayed requests need no wake-up.
-    void frame_started(Clock::time_point now);
+    // which becomes the thread whose delayed requests need no wake-up. Returns true when an immediate
+    // request was waiting: something new (a worker's message) is drawn by this frame.
+    bool frame_started(Clock::time_point now);
 
 private:
     static constexpr int64_t kNever = INT64_MAX;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop.h"
 #include "desktop_support.h"
 #include "emoji.h"
 #include "fonts.h"
@@ -55,6 +56,33 @@ TEST(RepaintSchedule, SleepsUntilTheEarliestDeadlineAndWakesOnlyForOtherThreads)
     std::thread([&] { schedule.request_repaint(); }).join();
     EXPECT_EQ(wakes, 2);
     EXPECT_EQ(schedule.sleep_time(Clock::now()), Clock::duration::zero());
+}
+
+// A frame that drew a worker's message, or a click that a single batch of events pressed and released,
+// is followed by one more frame, so that what ImGui lays out one frame late shows before the loop sleeps.
+TEST(RepaintSchedule, FramesThatDrawSomethingNewAreFollowedByOneMore) {
+    RepaintSchedule schedule([] {});
+    EXPECT_FALSE(schedule.frame_started(Clock::now())) << "nothing asked";
+    std::thread([&] { schedule.request_repaint(); }).join();
+    EXPECT_TRUE(schedule.frame_started(Clock::now())) << "a worker's message is drawn by this frame";
+    EXPECT_FALSE(schedule.frame_started(Clock::now())) << "served once";
+    schedule.request_repaint_after(0ms);
+    EXPECT_FALSE(schedule.frame_started(Clock::now() + 1ms)) << "a delayed request needs no follow-up";
+
+    test::HeadlessImGui imgui;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(10, 10);
+    const auto frame = [&](bool down) {
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        ImGui::Render();
+        return needs_settle_frame(false, io);
+    };
+    EXPECT_FALSE(frame(false));
+    EXPECT_FALSE(frame(true)) << "pressed (press and release in one batch: down for this frame)";
+    EXPECT_TRUE(frame(false)) << "released: the click changes the state in this frame";
+    EXPECT_FALSE(frame(false));
+    EXPECT_TRUE(needs_settle_frame(true, io));
 }
 
 TEST(Icon, BuiltInIconDecodesTo256By256Rgba) {

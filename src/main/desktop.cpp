@@ -56,8 +56,8 @@ std::optional<Texture> make_gl_texture(const RgbaImage& image) {
 
 bool needs_settle_frame(bool served_request, const ImGuiIO& io) {
     if (served_request) return true;
-    for (bool released : io.MouseReleased)
-        if (released) return true;
+    for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b)
+        if (io.MouseClicked[b] || io.MouseReleased[b]) return true;
     return false;
 }
 

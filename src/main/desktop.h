@@ -7,8 +7,9 @@ namespace kovalith {
 
 // Whether the frame just drawn needs one more frame before the loop may sleep: ImGui lays out some changes
 // one frame late, so a frame that served a worker's immediate request (`served_request`) or in which a
-// mouse button went up (a click changes the state only then, also when press and release came in one
-// batch of events) must be followed by a frame that shows the result.
+// mouse button went up (a click changes the state only then) must be followed by a frame that shows the
+// result; and a frame in which a button went down needs one too, since its release may have come in the
+// same batch of events and is seen only by the next frame.
 bool needs_settle_frame(bool served_request, const ImGuiIO& io);
 
 // Decodes the icon, opens the window "Kovalith by orsaley" (1080 by 700, at least 760 by 480), builds the

@@ -79,7 +79,8 @@ TEST(RepaintSchedule, FramesThatDrawSomethingNewAreFollowedByOneMore) {
         return needs_settle_frame(false, io);
     };
     EXPECT_FALSE(frame(false));
-    EXPECT_FALSE(frame(true)) << "pressed (press and release in one batch: down for this frame)";
+    EXPECT_TRUE(frame(true)) << "pressed: the release may have come in the same batch, seen next frame";
+    EXPECT_FALSE(frame(true)) << "held";
     EXPECT_TRUE(frame(false)) << "released: the click changes the state in this frame";
     EXPECT_FALSE(frame(false));
     EXPECT_TRUE(needs_settle_frame(true, io));

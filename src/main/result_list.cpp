@@ -201,6 +201,7 @@ void file_list(App& app, const std::vector<ListRow>& rows, float max_height) {
     ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::BeginChild("result_list", ImVec2(ImGui::GetContentRegionAvail().x, height), false);
+    ImGui::PopStyleVar();  // the list's padding only: the rows' hover texts keep the theme's
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
 
     // The scroll content is as high as all rows; only the window of rows in view is laid out.
@@ -219,7 +220,6 @@ void file_list(App& app, const std::vector<ListRow>& rows, float max_height) {
 
     ImGui::PopStyleVar();
     ImGui::EndChild();
-    ImGui::PopStyleVar();
     ImGui::PopStyleColor();
 }
 

@@ -346,6 +346,26 @@ TEST_F(CategoryPage, RowClickFlipsOnlyItsItemAndTheFolderButtonRevealsInstead) {
     EXPECT_EQ(test::read_file(record), "/d\n") << "the containing folder is opened";
 }
 
+// The hover text of the folder button is a tooltip of the theme, with its padding: the list's own zero
+// padding stays inside the list and does not squeeze the tooltip onto the size text.
+TEST_F(CategoryPage, FolderButtonHoverTextKeepsTheThemePadding) {
+    show_results({item("/d/first", Category::Large, false)}, Category::Large);
+    frame();
+    frame();
+    ImGuiWindow* list = window("result_list");
+    ASSERT_NE(list, nullptr);
+    ImGui::GetIO().MousePos = ImVec2(list->Pos.x + list->Size.x - list->ScrollbarSizes.x - 118.0f, row_centre(0).y);
+    std::string log = frame();
+    log = frame();
+    log = frame();
+    EXPECT_TRUE(has(log, "Klasördegöster")) << log;
+    ImGuiWindow* tip = window("##Tooltip");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->WindowPadding.x, ImGui::GetStyle().WindowPadding.x);
+    EXPECT_EQ(tip->WindowPadding.y, ImGui::GetStyle().WindowPadding.y);
+    EXPECT_GT(ImGui::GetStyle().WindowPadding.y, 0.0f);
+}
+
 TEST_F(CategoryPage, ManyRowsLayOutOnlyTheViewAndScroll) {
     std::vector<FoundItem> items;
     for (int i = 0; i < 20000; ++i) items.push_back(item("/big/file" + std::to_string(i), Category::Large, false));

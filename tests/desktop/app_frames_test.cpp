@@ -37,12 +37,7 @@ protected:
     void TearDown() override { set_event_observer({}); }
 
     App start(std::vector<std::string> args = {"kovalith"}) {
-        App app = App::create(gui, icon, args, nullptr);
-        // The real hardware worker sends into this dropped receiver; the test hands over its own list.
-        auto [tx, rx] = make_channel<std::vector<HwComponent>>();
-        hardware_tx.emplace(std::move(tx));
-        app.hardware_rx.emplace(std::move(rx));
-        return app;
+        return test::start_app(gui, icon, hardware_tx, args);
     }
     std::vector<std::string> kinds() const {
         std::vector<std::string> out;

@@ -39,10 +39,7 @@ protected:
     App app;
 
     void SetUp() override {
-        app = App::create(gui, icon, {"kovalith"}, nullptr);
-        auto [tx, rx] = make_channel<std::vector<HwComponent>>();
-        hardware_tx.emplace(std::move(tx));
-        app.hardware_rx.emplace(std::move(rx));
+        app = test::start_app(gui, icon, hardware_tx);
         app.telemetry.consent_state = ConsentState::Declined;
         app.fonts = imgui.fonts;
         frame();  // new windows are hidden on their first frame and placed on their second

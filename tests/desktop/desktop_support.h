@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <imgui.h>
@@ -82,5 +84,16 @@ struct HeadlessImGui {
         ImGui::Render();
     }
 };
+
+// The App as start-up builds it, except that its hardware list comes from the test: the real hardware
+// worker answers into a dropped receiver, and `hardware_tx` hands over the test's own lists.
+inline App start_app(Gui gui, const RgbaImage& icon, std::optional<Sender<std::vector<HwComponent>>>& hardware_tx,
+                     const std::vector<std::string>& args = {"kovalith"}) {
+    App app = App::create(std::move(gui), icon, args, nullptr);
+    auto [tx, rx] = make_channel<std::vector<HwComponent>>();
+    hardware_tx.emplace(std::move(tx));
+    app.hardware_rx.emplace(std::move(rx));
+    return app;
+}
 
 }  // namespace kovalith::test

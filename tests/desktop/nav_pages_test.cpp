@@ -51,12 +51,9 @@ protected:
 
     // The App with the statistics question answered, so that no dialog covers the window.
     App start(ConsentState consent = ConsentState::Declined) {
-        App app = App::create(gui, icon, {"kovalith"}, nullptr);
+        App app = test::start_app(gui, icon, hardware_tx);
         app.fonts = imgui.fonts;
         app.telemetry.consent_state = consent;
-        auto [tx, rx] = make_channel<std::vector<HwComponent>>();
-        hardware_tx.emplace(std::move(tx));
-        app.hardware_rx.emplace(std::move(rx));
         return app;
     }
     // One frame; its texts are kept for the checks.

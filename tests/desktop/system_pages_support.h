@@ -28,11 +28,7 @@ protected:
     App app;
 
     void SetUp() override {
-        app = App::create(gui, icon, {"kovalith"}, nullptr);
-        // The real inventory answers into a dropped receiver; the tests hand over their own lists.
-        auto [tx, rx] = make_channel<std::vector<HwComponent>>();
-        hardware_tx.emplace(std::move(tx));
-        app.hardware_rx.emplace(std::move(rx));
+        app = start_app(gui, icon, hardware_tx);
         app.telemetry.consent_state = ConsentState::Declined;
     }
 

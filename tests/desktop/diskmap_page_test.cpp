@@ -169,15 +169,7 @@ protected:
 };
 
 TEST_F(DiskMapPage, TheFrameLoopDrawsThePageInTheCentralPanel) {
-    for (int i = 0; i < 2; ++i) {
-        ImGui::NewFrame();
-        app.ui();
-        ImGui::Render();
-    }
-    bool in_central = false;
-    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-        in_central = in_central || (w->Active && std::string(w->Name).find("central/diskmap_terminal") != std::string::npos);
-    EXPECT_TRUE(in_central);
+    EXPECT_TRUE(central_panel_shows("diskmap_terminal"));
 }
 
 TEST_F(DiskMapPage, WithoutAMapTheFailureLineShowsTheStatus) {

@@ -38,6 +38,19 @@ protected:
     // One frame of the page alone, in a window filling the display; the texts it drew, in drawing order,
     // one line of the capture per row of text. (The capture of a whole App frame ends with its first
     // panel, so the page is drawn where the capture reaches it.)
+    // Runs two frames of the whole frame loop; true when the page's window `name` was drawn inside the
+    // central panel.
+    bool central_panel_shows(const std::string& name) {
+        for (int i = 0; i < 2; ++i) {
+            ImGui::NewFrame();
+            app.ui();
+            ImGui::Render();
+        }
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (w->Active && std::string(w->Name).find("central/" + name) != std::string::npos) return true;
+        return false;
+    }
+
     std::string frame() {
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));

@@ -159,28 +159,34 @@ unsigned long icon_cardinals(Display* display, Window window) {
     return items;
 }
 
-TEST(DesktopWindow, OpensDrawsAndClosesUnderXvfb) {
-    VirtualDisplay x;
-    ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
-    kovalith::test::TempDir home;
-    kovalith::test::write_file(home / "scan/notes.txt", "hello");
+// The environment of the program under test: the display, a fake home and quiet GTK, the sanitizer
+// settings passed on. The OpenGL driver is unloaded when the window closes; what it still held then shows
+// as leaks of an unknown module that no suppression can name, so leak checks stay off here. Memory errors
+// are still reported; the program's own leaks are checked by the headless tests.
+std::vector<std::string> program_env(const std::string& display, const std::filesystem::path& home) {
     std::vector<std::string> env = {
-        "DISPLAY=" + x.name,
-        "HOME=" + home.path.string(),
+        "DISPLAY=" + display,
+        "HOME=" + home.string(),
         "XDG_CONFIG_HOME=" + (home / ".config").string(),
         "XDG_CACHE_HOME=" + (home / ".cache").string(),
         "XDG_DATA_HOME=" + (home / ".local/share").string(),
-        "XDG_RUNTIME_DIR=" + home.path.string(),
+        "XDG_RUNTIME_DIR=" + home.string(),
         "GSETTINGS_BACKEND=memory",
         "NO_AT_BRIDGE=1",
         "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
     };
     for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
         if (const char* v = std::getenv(pass)) env.push_back(std::string(pass) + "=" + v);
-    // The OpenGL driver is unloaded when the window closes; what it still held then shows as leaks of an
-    // unknown module that no suppression can name. Memory errors are still reported; the program's own
-    // leaks are checked by the headless tests.
     env.push_back("LSAN_OPTIONS=detect_leaks=0");
+    return env;
+}
+
+TEST(DesktopWindow, OpensDrawsAndClosesUnderXvfb) {
+    VirtualDisplay x;
+    ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
+    kovalith::test::TempDir home;
+    kovalith::test::write_file(home / "scan/notes.txt", "hello");
+    const std::vector<std::string> env = program_env(x.name, home.path);
     const pid_t program = spawn({KOVALITH_PROGRAM, (home / "scan").string()}, env);
     ASSERT_GT(program, 0);
 
@@ -207,7 +213,7 @@ TEST(DesktopWindow, OpensDrawsAndClosesUnderXvfb) {
     EXPECT_EQ(hints.min_height, 480);
 
     // Without a window manager a window needs the focus given before it gets input.
-    std::vector<std::string> plain_env = {"DISPLAY=" + x.name, env.back()};
+    std::vector<std::string> plain_env = {"DISPLAY=" + x.name, "LSAN_OPTIONS=detect_leaks=0"};
     const pid_t focus = spawn({"xdotool", "windowfocus", "--sync", std::to_string(window)}, plain_env);
     ASSERT_GT(focus, 0);
     EXPECT_EQ(wait_exit(focus, 10000ms), 0);
@@ -254,20 +260,7 @@ TEST(DesktopWindow, AQuickClickOpensThePickerWithoutFurtherInput) {
     VirtualDisplay x;
     ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
     kovalith::test::TempDir home;
-    std::vector<std::string> env = {
-        "DISPLAY=" + x.name,
-        "HOME=" + home.path.string(),
-        "XDG_CONFIG_HOME=" + (home / ".config").string(),
-        "XDG_CACHE_HOME=" + (home / ".cache").string(),
-        "XDG_DATA_HOME=" + (home / ".local/share").string(),
-        "XDG_RUNTIME_DIR=" + home.path.string(),
-        "GSETTINGS_BACKEND=memory",
-        "NO_AT_BRIDGE=1",
-        "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
-        "LSAN_OPTIONS=detect_leaks=0",
-    };
-    for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
-        if (const char* v = std::getenv(pass)) env.push_back(std::string(pass) + "=" + v);
+    const std::vector<std::string> env = program_env(x.name, home.path);
     // The statistics question answered, so that no dialog covers the page.
     kovalith::test::write_file(home / ".config/kovalith/telemetry", "id\nno\n");
     const pid_t program = spawn({KOVALITH_PROGRAM}, env);

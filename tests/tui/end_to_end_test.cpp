@@ -103,6 +103,16 @@ public:
         return tmux(args).exit_status == 0;
     }
 
+    // Starts the program on `folder` in the fake home `home`; its exit code is written to home/exit-code
+    // after it ends.
+    bool start_program(const fs::path& home, const fs::path& folder) {
+        return start({"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                      "XDG_CACHE_HOME=" + (home / ".cache").string(),
+                      "XDG_DATA_HOME=" + (home / ".local/share").string(), "LANG=C.UTF-8", "LC_ALL=C.UTF-8"},
+                     {"/bin/sh", "-c", "\"$0\" \"$1\"; echo $? > \"$2\"", KOVALITH_TUI_PROGRAM, folder.string(),
+                      (home / "exit-code").string()});
+    }
+
     std::string screen() { return tmux({"capture-pane", "-p", "-t", "k"}).out; }
 
     void keys(const std::vector<std::string>& names) {
@@ -156,11 +166,7 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
     fs::resize_file(work / "big.iso", 600ull << 20);  // sparse
 
     Tmux tmux(h);
-    ASSERT_TRUE(tmux.start({"HOME=" + h.string(), "XDG_CONFIG_HOME=" + (h / ".config").string(),
-                            "XDG_CACHE_HOME=" + (h / ".cache").string(),
-                            "XDG_DATA_HOME=" + (h / ".local/share").string(), "LANG=C.UTF-8", "LC_ALL=C.UTF-8"},
-                           {"/bin/sh", "-c", "\"$0\" \"$1\"; echo $? > \"$2\"", KOVALITH_TUI_PROGRAM, work.string(),
-                            (h / "exit-code").string()}));
+    ASSERT_TRUE(tmux.start_program(h, work));
     std::string seen;
 
     // First start: the consent question; other keys leave it open.
@@ -227,11 +233,7 @@ TEST(EndToEnd, ModifiedKeysCountAsTheKeyItself) {
     test::write_file(h / ".config/kovalith/telemetry", "11111111-2222-4333-8444-555555555555\nno\n");
 
     Tmux tmux(h);
-    ASSERT_TRUE(tmux.start({"HOME=" + h.string(), "XDG_CONFIG_HOME=" + (h / ".config").string(),
-                            "XDG_CACHE_HOME=" + (h / ".cache").string(),
-                            "XDG_DATA_HOME=" + (h / ".local/share").string(), "LANG=C.UTF-8", "LC_ALL=C.UTF-8"},
-                           {"/bin/sh", "-c", "\"$0\" \"$1\"; echo $? > \"$2\"", KOVALITH_TUI_PROGRAM, work.string(),
-                            (h / "exit-code").string()}));
+    ASSERT_TRUE(tmux.start_program(h, work));
     std::string seen;
     ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Gereksiz dosyalar (2, 3 B)"); }, seen)) << seen;
 

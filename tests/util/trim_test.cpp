@@ -1,5 +1,5 @@
 // Trimming of surrounding white space.
-#include "util/trim.h"
+#include "util/text.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -19,6 +19,9 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
         {" \xff ", "\xff"},                  // ill-formed bytes are kept
         {"\xc0\xa0x", "\xc0\xa0x"},          // an overlong blank is not a blank
         {" x\xe3\x80", "x\xe3\x80"},         // a cut-off sequence at the end stays
+        {"x\xc2\xa0", "x"},                  // a two-byte blank at the end
+        {"\U0001F4CB\u00A0", "\U0001F4CB"},   // a four-byte character before it is no blank
+        {"x\x80 ", "x\x80"},                  // a stray continuation byte is kept
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(trim_white_space(in), out) << "'" << in << "'";
 }

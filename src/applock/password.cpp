@@ -1,6 +1,7 @@
 // Salted, iterated SHA-256 password digests through one reused OpenSSL digest context.
 #include "applock/password.h"
 
+#include "util/text.h"
 #include "util/uuid.h"
 
 #include <openssl/evp.h>
@@ -50,14 +51,7 @@ std::string hash_password(const std::string& salt, const std::string& password) 
         }
     }
 
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(64);
-    for (unsigned char byte : digest) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 0x0F];
-    }
-    return hex;
+    return hex_lower(digest);
 }
 
 void set_password(AppLockConfig& config, const std::string& password) {

@@ -2,8 +2,7 @@
 #include "platform/hardware_probe.h"
 
 #include "platform/file_io.h"
-#include "util/trim.h"
-#include "util/utf8.h"
+#include "util/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,13 +33,11 @@ namespace {
 // `relative` (an absolute system path such as "/proc/meminfo") below `root`.
 fs::path under(const fs::path& root, const fs::path& relative) { return root / relative.relative_path(); }
 
-std::string as_text(std::string_view bytes) { return is_valid_utf8(bytes) ? std::string(bytes) : lossy_utf8(bytes); }
-
 // A one-value system file (sysfs style) as text without its surrounding white space.
 std::optional<std::string> read_value(const fs::path& path) {
     const auto content = read_whole_file(path);
     if (!content) return std::nullopt;
-    return as_text(trim_white_space(*content));
+    return lossy_utf8(trim_white_space(*content));
 }
 
 std::optional<uint64_t> to_number(std::string_view text, int base = 10) {
@@ -73,11 +70,7 @@ std::map<std::string, uint64_t> read_meminfo(const fs::path& root) {
     std::map<std::string, uint64_t> fields;
     const auto content = read_whole_file(under(root, "/proc/meminfo"));
     if (!content) return fields;
-    std::string_view rest = *content;
-    while (!rest.empty()) {
-        const size_t eol = rest.find('\n');
-        std::string_view line = rest.substr(0, eol);
-        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+    for (const std::string_view line : split_lines(*content, CarriageReturns::Kept)) {
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         std::string_view value = trim_white_space(line.substr(colon + 1));
@@ -112,15 +105,12 @@ std::optional<std::map<std::string, std::string>> read_os_release(const fs::path
     if (!content) content = read_whole_file(under(root, "/usr/lib/os-release"));
     if (!content) return std::nullopt;
     std::map<std::string, std::string> fields;
-    std::string_view rest = *content;
-    while (!rest.empty()) {
-        const size_t eol = rest.find('\n');
-        const std::string_view line = trim_white_space(rest.substr(0, eol));
-        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+    for (const std::string_view raw_line : split_lines(*content, CarriageReturns::Kept)) {
+        const std::string_view line = trim_white_space(raw_line);
         if (line.empty() || line.front() == '#') continue;
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        fields[std::string(line.substr(0, eq))] = as_text(unquote(line.substr(eq + 1)));
+        fields[std::string(line.substr(0, eq))] = lossy_utf8(unquote(line.substr(eq + 1)));
     }
     return fields;
 }
@@ -174,16 +164,12 @@ void probe_processors(const fs::path& root, json& reply) {
         block.clear();
     };
     std::map<std::string, std::string> block;
-    std::string_view rest = *content;
-    while (!rest.empty()) {
-        const size_t eol = rest.find('\n');
-        const std::string_view line = rest.substr(0, eol);
-        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+    for (const std::string_view line : split_lines(*content, CarriageReturns::Kept)) {
         const size_t colon = line.find(':');
         if (trim_white_space(line).empty()) {
             finish_block(block);
         } else if (colon != std::string_view::npos) {
-            block[std::string(trim_white_space(line.substr(0, colon)))] = as_text(trim_white_space(line.substr(colon + 1)));
+            block[std::string(trim_white_space(line.substr(0, colon)))] = lossy_utf8(trim_white_space(line.substr(colon + 1)));
         }
     }
     finish_block(block);
@@ -312,11 +298,11 @@ void probe_video(const fs::path& root, json& reply) {
         const int vendor_id = static_cast<int>(*vendor & 0xFFFF);
         const int device_id = static_cast<int>(*product & 0xFFFF);
         if (const char* text = pci_lookup_name(pci, buffer, sizeof buffer, PCI_LOOKUP_DEVICE, vendor_id, device_id)) {
-            gpu["Name"] = as_text(text);
+            gpu["Name"] = lossy_utf8(text);
         }
         if (const char* text = pci_lookup_name(pci, buffer, sizeof buffer, PCI_LOOKUP_VENDOR | PCI_LOOKUP_NO_NUMBERS,
                                                vendor_id)) {
-            gpu["AdapterCompatibility"] = as_text(text);
+            gpu["AdapterCompatibility"] = lossy_utf8(text);
         }
         const Resolution resolution = device_resolution(root, device);
         gpu["CurrentHorizontalResolution"] = resolution.width;
@@ -335,7 +321,7 @@ std::string smbios_string(std::string_view entry, size_t formatted_length, uint8
         const size_t end = strings.find('\0');
         const std::string_view text = strings.substr(0, end);
         if (text.empty()) break;  // the double NUL that closes the list
-        if (i == number) return as_text(trim_white_space(text));
+        if (i == number) return lossy_utf8(trim_white_space(text));
         if (end == std::string_view::npos) break;
         strings.remove_prefix(end + 1);
     }
@@ -449,11 +435,7 @@ void probe_volumes(const fs::path& root, json& reply) {
     if (!content) return;
     json volumes = json::array();
     std::vector<std::string> seen;
-    std::string_view rest = *content;
-    while (!rest.empty()) {
-        const size_t eol = rest.find('\n');
-        const std::string_view line = rest.substr(0, eol);
-        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+    for (const std::string_view line : split_lines(*content, CarriageReturns::Kept)) {
         const size_t first_blank = line.find(' ');
         if (first_blank == std::string_view::npos) continue;
         const size_t second_blank = line.find(' ', first_blank + 1);
@@ -465,7 +447,7 @@ void probe_volumes(const fs::path& root, json& reply) {
         if (::statvfs(under(root, target).c_str(), &info) != 0 || info.f_blocks == 0) continue;
         seen.push_back(source);
         json volume = json::object();
-        volume["DeviceID"] = as_text(target);
+        volume["DeviceID"] = lossy_utf8(target);
         volume["Size"] = uint64_t{info.f_blocks} * info.f_frsize;
         volume["FreeSpace"] = uint64_t{info.f_bavail} * info.f_frsize;
         volumes.push_back(std::move(volume));

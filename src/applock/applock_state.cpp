@@ -3,56 +3,18 @@
 
 #include "platform/path_text.h"
 #include "platform/process.h"
-
-#include <functional>
+#include "util/path_compare.h"
 
 namespace kovalith {
 
-namespace {
-
-// Steps over the components of a path, leaving out the empty one that a trailing separator makes.
-class Components {
-public:
-    explicit Components(const std::filesystem::path& path) : it_(path.begin()), end_(path.end()) { skip(); }
-    bool done() const { return it_ == end_; }
-    const std::filesystem::path& current() const { return *it_; }
-    void next() {
-        ++it_;
-        skip();
-    }
-
-private:
-    void skip() {
-        while (it_ != end_ && it_->empty()) ++it_;
-    }
-    std::filesystem::path::iterator it_, end_;
-};
-
-}  // namespace
-
-size_t PathKeyHash::operator()(const std::filesystem::path& path) const noexcept {
-    size_t seed = 0;
-    for (Components c(path); !c.done(); c.next()) {
-        const size_t h = std::hash<std::filesystem::path::string_type>{}(c.current().native());
-        seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    }
-    return seed;
-}
+size_t PathKeyHash::operator()(const std::filesystem::path& path) const noexcept { return path_components_hash(path); }
 
 bool PathKeyEqual::operator()(const std::filesystem::path& a, const std::filesystem::path& b) const noexcept {
-    Components ca(a), cb(b);
-    for (; !ca.done() && !cb.done(); ca.next(), cb.next()) {
-        if (ca.current().native() != cb.current().native()) return false;
-    }
-    return ca.done() && cb.done();
+    return path_equal(a, b);
 }
 
 bool path_starts_with(const std::filesystem::path& path, const std::filesystem::path& prefix) {
-    Components cp(path), cx(prefix);
-    for (; !cx.done(); cp.next(), cx.next()) {
-        if (cp.done() || cp.current().native() != cx.current().native()) return false;
-    }
-    return true;
+    return path_inside(path, prefix);
 }
 
 void unlock_and_launch(AppLockState& state, const std::filesystem::path& app) noexcept {

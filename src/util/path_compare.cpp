@@ -1,7 +1,8 @@
-// Component-wise path tests of the scan.
-#include "scan/paths.h"
+// Component-wise path tests over the bytes of POSIX paths.
+#include "util/path_compare.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace kovalith {
 
@@ -32,6 +33,14 @@ bool path_inside(const std::filesystem::path& path, const std::filesystem::path&
 
 bool path_equal(const std::filesystem::path& a, const std::filesystem::path& b) {
     return path_components(a) == path_components(b);
+}
+
+size_t path_components_hash(const std::filesystem::path& path) {
+    size_t seed = 0;
+    for (const std::string_view name : path_components(path)) {
+        seed ^= std::hash<std::string_view>{}(name) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    }
+    return seed;
 }
 
 std::strong_ordering path_order(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -1,4 +1,4 @@
-#include "scan/paths.h"
+#include "util/path_compare.h"
 
 #include <gtest/gtest.h>
 

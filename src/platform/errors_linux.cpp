@@ -1,6 +1,7 @@
 // Error texts of failed system calls on Linux.
 #include "platform/errors.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace kovalith {
@@ -11,5 +12,7 @@ std::string os_error_text(int code) {
     const char* message = strerror_r(code, buffer, sizeof buffer);
     return std::string(message) + " (os error " + std::to_string(code) + ")";
 }
+
+int invalid_argument_code() { return EINVAL; }
 
 }  // namespace kovalith

@@ -26,8 +26,28 @@ TEST(PathRules, InsideIsComponentWise) {
     for (const auto& c : cases) {
         EXPECT_EQ(path_inside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
     }
-    EXPECT_TRUE(path_equal("/a/b/", "/a//b"));
-    EXPECT_FALSE(path_equal("/a/B", "/a/b"));
+}
+
+TEST(PathRules, EqualPathsHashAlike) {
+    const struct {
+        const char *a, *b;
+        bool equal;
+    } cases[] = {
+        {"/a/b/", "/a//b", true},
+        {"/a/./b", "/a/b", true},
+        {"a/.", "a", true},
+        {"//a", "/a", true},
+        {"/a/B", "/a/b", false},
+        {"/a/b", "a/b", false},
+        {"/a/b", "/a/b/c", false},
+        {"/a/../b", "/b", false},  // ".." is a name here: a link can make it lead elsewhere
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(path_equal(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+        if (c.equal) {
+            EXPECT_EQ(path_components_hash(c.a), path_components_hash(c.b)) << c.a << " vs " << c.b;
+        }
+    }
 }
 
 TEST(PathRules, OrderComparesComponentsByBytes) {

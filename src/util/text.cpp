@@ -18,6 +18,13 @@ bool is_white_space(char32_t c) {
     }
 }
 
+// How many bytes at the front of `bytes` are ASCII.
+size_t ascii_prefix(std::string_view bytes) {
+    size_t n = 0;
+    while (n < bytes.size() && static_cast<uint8_t>(bytes[n]) < 0x80) ++n;
+    return n;
+}
+
 }  // namespace
 
 Utf8Char utf8_decode_one(std::string_view s) {
@@ -96,6 +103,8 @@ std::string utf8_encode(char32_t c) {
 
 bool is_valid_utf8(std::string_view bytes) {
     while (!bytes.empty()) {
+        bytes.remove_prefix(ascii_prefix(bytes));
+        if (bytes.empty()) break;
         const Utf8Char ch = utf8_decode_one(bytes);
         if (!ch.valid) return false;
         bytes.remove_prefix(ch.length);
@@ -107,12 +116,17 @@ std::string lossy_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {
-        const Utf8Char ch = utf8_decode_one(bytes);
-        if (ch.valid) {
-            out.append(bytes.substr(0, ch.length));
-        } else {
-            append_utf8(out, kReplacementChar);
+        // Well-formed runs are copied whole; only ill-formed parts are written anew.
+        size_t run = ascii_prefix(bytes);
+        Utf8Char ch;
+        while (run < bytes.size() && (ch = utf8_decode_one(bytes.substr(run))).valid) {
+            run += ch.length;
+            run += ascii_prefix(bytes.substr(run));
         }
+        out.append(bytes.substr(0, run));
+        bytes.remove_prefix(run);
+        if (bytes.empty()) break;
+        append_utf8(out, kReplacementChar);
         bytes.remove_prefix(ch.length);
     }
     return out;

@@ -83,6 +83,7 @@ TEST(Utf8, DecodesWholeTextsLikeTheLossyConversion) {
         {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
         {"\x80\x80", U"\uFFFD\uFFFD"},
         {"\xF0\x9F\x93", U"\uFFFD"},
+        {"\xC5\x9F\xFF\xC5\x9Fx\xE2\x82", U"ş\uFFFDşx\uFFFD"},  // well-formed runs between ill-formed parts
     };
     for (const auto& c : cases) {
         EXPECT_EQ(utf8_decode(c.in), c.out) << "for " << testing::PrintToString(c.in);

@@ -14,6 +14,8 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {
         {" a b ", "a b"},
         {"\t\n\v\f\r x \r\n", "x"},
         {"\u00A0\u3000Samsung\u2003\u2028\u0085", "Samsung"},
+        {"\u2028 a b \u205F", "a b"},
+        {"\u1680\u2000\u200A\u2029\u202Fx", "x"},
         {"\u200Bx\u200B", "\u200Bx\u200B"},  // zero-width space is no white space
         {"ş", "ş"},
         {" \xff ", "\xff"},                  // ill-formed bytes are kept

@@ -183,6 +183,11 @@ void CursesTerminal::paint_row(std::string& out, const CellBuffer& frame, int y)
             out += attributes(cell.attrs);
             current = cell.attrs;
         }
+        // A terminal that draws a joined cluster narrower would leave the old second cell showing:
+        // blank both cells first.
+        const bool joined_wide = x + 1 < frame.width() && frame.at(x + 1, y).symbol.empty() &&
+                                 decode_utf8(cell.symbol).size() > 1;
+        if (joined_wide) out += "  " + move_to(y, x);
         out += cell.symbol;
         placed = plain_cell(cell.symbol);
     }

@@ -336,19 +336,31 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
     EXPECT_EQ(test::read_file(h / "exit-code"), "0\n");
 }
 
+// Two junk files in home/work with the consent answered: the program on them in tmux, once its scan
+// shows them.
+struct TwoJunkFiles {
+    test::TempDir home;
+    fs::path h = home.path;
+    fs::path work = h / "work";
+    Tmux tmux{h};
+
+    bool start(std::string& seen) {
+        test::write_file(work / "a.tmp", "1");
+        test::write_file(work / "b.tmp", "22");
+        test::write_file(h / ".config/kovalith/telemetry", "11111111-2222-4333-8444-555555555555\nno\n");
+        return tmux.start_program(h, work) &&
+               tmux.wait_for([](const std::string& s) { return has(s, "Gereksiz dosyalar (2, 3 B)"); }, seen);
+    }
+};
+
 // Keys held with Shift, Ctrl or Alt count as the keys themselves; Alt with a letter is not an Esc.
 TEST(EndToEnd, ModifiedKeysCountAsTheKeyItself) {
-    test::TempDir home;
-    const fs::path h = home.path;
-    const fs::path work = h / "work";
-    test::write_file(work / "a.tmp", "1");
-    test::write_file(work / "b.tmp", "22");
-    test::write_file(h / ".config/kovalith/telemetry", "11111111-2222-4333-8444-555555555555\nno\n");
-
-    Tmux tmux(h);
-    ASSERT_TRUE(tmux.start_program(h, work));
+    TwoJunkFiles session;
     std::string seen;
-    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Gereksiz dosyalar (2, 3 B)"); }, seen)) << seen;
+    ASSERT_TRUE(session.start(seen)) << seen;
+    Tmux& tmux = session.tmux;
+    const fs::path& h = session.h;
+    const fs::path& work = session.work;
 
     tmux.keys({"C-Right"});  // to the junk tab
     ASSERT_TRUE(tmux.wait_for([&](const std::string& s) { return has(line(s, 3), "[x]        2 B  "); }, seen))
@@ -375,17 +387,12 @@ TEST(EndToEnd, ModifiedKeysCountAsTheKeyItself) {
 // Pasting a folder's path holds a, D and e: as keys they would select, open the permanent deletion and
 // confirm it. A paste is dropped whole; the keys around it still act.
 TEST(EndToEnd, PastedTextIsDroppedAndConfirmsNothing) {
-    test::TempDir home;
-    const fs::path h = home.path;
-    const fs::path work = h / "work";
-    test::write_file(work / "a.tmp", "1");
-    test::write_file(work / "b.tmp", "22");
-    test::write_file(h / ".config/kovalith/telemetry", "11111111-2222-4333-8444-555555555555\nno\n");
-
-    Tmux tmux(h);
-    ASSERT_TRUE(tmux.start_program(h, work));
+    TwoJunkFiles session;
     std::string seen;
-    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Gereksiz dosyalar (2, 3 B)"); }, seen)) << seen;
+    ASSERT_TRUE(session.start(seen)) << seen;
+    Tmux& tmux = session.tmux;
+    const fs::path& h = session.h;
+    const fs::path& work = session.work;
     tmux.paste("/home/ali/Desktop");
     tmux.paste("D\ne\nq");
     seen = tmux.screen();

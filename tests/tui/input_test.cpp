@@ -47,12 +47,13 @@ std::string describe(const std::vector<Key>& keys) {
     return out;
 }
 
+struct Case {
+    const char* what;
+    std::vector<std::u32string> reads;
+    std::string keys;
+};
+
 TEST(Input, PastedTextNeverBecomesKeys) {
-    struct Case {
-        const char* what;
-        std::vector<std::u32string> reads;
-        std::string keys;
-    };
     const Case cases[] = {
         {"a whole paste of key letters", {U"\x1b[200~/home/ali/Desktop\x1b[201~"}, ""},
         {"its neighbours still act", {U"j\x1b[200~aDe\x1b[201~ q"}, "j space q"},
@@ -70,11 +71,6 @@ TEST(Input, PastedTextNeverBecomesKeys) {
 }
 
 TEST(Input, EscAloneAltAndMarkersThatWereNone) {
-    struct Case {
-        const char* what;
-        std::vector<std::u32string> reads;
-        std::string keys;
-    };
     const Case cases[] = {
         {"Esc alone, once input is quiet", {U"\x1b", U"|"}, "Esc"},
         {"Esc twice", {U"\x1b\x1b", U"|"}, "Esc Esc"},

@@ -13,10 +13,6 @@ enum class ConsoleInput {
 };
 ConsoleInput console_input_state();
 
-// True when standard input can deliver nothing more: its other end was closed or it is no longer open.
-// Never blocks.
-bool console_input_closed();
-
 // Writes all the bytes to standard output, going on after interruptions and partial writes. False when
 // the output refused them.
 bool console_write(std::string_view bytes);

@@ -15,8 +15,6 @@ ConsoleInput console_input_state() {
     return ConsoleInput::Quiet;
 }
 
-bool console_input_closed() { return console_input_state() == ConsoleInput::Closed; }
-
 bool console_write(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());

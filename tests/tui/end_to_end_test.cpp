@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
@@ -96,9 +97,10 @@ struct ConsoleRun {
     tcflag_t lflag_before = 0, lflag_after = 0;
 };
 
-// Runs the program on `folder` with a pseudo-terminal as its console and `input` as its standard input,
-// for at most 20 s, collecting what it writes to the console and to standard error.
-ConsoleRun run_on_console(const fs::path& home, const fs::path& folder, const std::string& input) {
+// Runs the program on `folder` with a pseudo-terminal as its console and `input` as its standard input
+// (the console itself when empty), for at most 20 s, collecting what it writes to the console and to
+// standard error. With `stop_signal` given, the program gets it once its first frame shows.
+ConsoleRun run_on_console(const fs::path& home, const fs::path& folder, const std::string& input, int stop_signal = 0) {
     ConsoleRun run;
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
@@ -115,8 +117,7 @@ ConsoleRun run_on_console(const fs::path& home, const fs::path& folder, const st
         for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
-        const int in = open(input.c_str(), O_RDONLY);
-        dup2(in, STDIN_FILENO);
+        dup2(input.empty() ? slave : open(input.c_str(), O_RDONLY), STDIN_FILENO);
         dup2(slave, STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         close(master);
@@ -141,6 +142,10 @@ ConsoleRun run_on_console(const fs::path& home, const fs::path& folder, const st
             if (n > 0) run.err.append(buffer, static_cast<size_t>(n));
             if (n <= 0) err_open = false;
         }
+        if (stop_signal != 0 && run.out.find("Kovalith by orsaley") != std::string::npos) {
+            kill(pid, stop_signal);
+            stop_signal = 0;
+        }
         if (ended && !(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN)) break;
         if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
     }
@@ -158,7 +163,8 @@ ConsoleRun run_on_console(const fs::path& home, const fs::path& folder, const st
 }
 
 // Standard input at its end of file without a hang-up (not a terminal): the program must not spin; it
-// restores the console and ends with the input error, after using what the input held.
+// restores the console and ends with the input error, after using what the input held. A fatal signal
+// leaves the console restored as well.
 TEST(EndToEnd, StandardInputAtItsEndEndsTheProgramWithTheConsoleRestored) {
     test::TempDir home;
     const fs::path h = home.path;
@@ -171,6 +177,7 @@ TEST(EndToEnd, StandardInputAtItsEndEndsTheProgramWithTheConsoleRestored) {
         std::string input;
         int exit_code;
         std::string err;
+        int signal = 0;
     };
     const std::string ended = "Error: the terminal input reached its end of file\n";
     const Case cases[] = {
@@ -178,9 +185,10 @@ TEST(EndToEnd, StandardInputAtItsEndEndsTheProgramWithTheConsoleRestored) {
         {(h / "empty").string(), 1, ended},
         {(h / "keys-then-end").string(), 1, ended},
         {(h / "quit").string(), 0, ""},
+        {"", 128 + SIGTERM, "", SIGTERM},  // the crash hook restores the console too
     };
     for (const Case& c : cases) {
-        const ConsoleRun run = run_on_console(h, h / "work", c.input);
+        const ConsoleRun run = run_on_console(h, h / "work", c.input, c.signal);
         EXPECT_EQ(run.exit_code, c.exit_code) << c.input;
         EXPECT_EQ(run.err, c.err) << c.input;
         const size_t paste_on = run.out.rfind("\x1b[?2004h");

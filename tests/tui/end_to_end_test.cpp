@@ -275,6 +275,14 @@ std::string line(const std::string& screen, int n) {
     return screen.substr(start, screen.find('\n', start) - start);
 }
 
+// Waits up to 10 s for the program that `start_program` started in `home` to end; its exit code as the
+// shell wrote it, or nothing when it did not end.
+std::string exit_code(const fs::path& home) {
+    for (int i = 0; i < 200 && !fs::exists(home / "exit-code"); ++i) std::this_thread::sleep_for(milliseconds(50));
+    std::this_thread::sleep_for(milliseconds(50));
+    return fs::exists(home / "exit-code") ? test::read_file(home / "exit-code") : "";
+}
+
 TEST(EndToEnd, ScanSelectAndCleanInTmux) {
     test::TempDir home;
     const fs::path h = home.path;
@@ -339,37 +347,30 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
     EXPECT_TRUE(has(line(seen, 1), " Kopyalar (1, 40.0 KB) │ Gereksiz dosyalar (0, 0 B) ")) << seen;
 
     tmux.keys({"q"});
-    for (int i = 0; i < 200 && !fs::exists(h / "exit-code"); ++i) std::this_thread::sleep_for(milliseconds(50));
-    std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(test::read_file(h / "exit-code"), "0\n");
+    EXPECT_EQ(exit_code(h), "0\n");
 }
 
-// Two junk files in home/work with the consent answered: the program on them in tmux, once its scan
-// shows them.
-struct TwoJunkFiles {
+// The program in tmux on two junk files in home/work, with the consent answered, once its scan shows them.
+class OnTwoJunkFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::write_file(work / "a.tmp", "1");
+        test::write_file(work / "b.tmp", "22");
+        test::write_file(h / ".config/kovalith/telemetry", "11111111-2222-4333-8444-555555555555\nno\n");
+        ASSERT_TRUE(tmux.start_program(h, work));
+        ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Gereksiz dosyalar (2, 3 B)"); }, seen))
+            << seen;
+    }
+
     test::TempDir home;
     fs::path h = home.path;
     fs::path work = h / "work";
     Tmux tmux{h};
-
-    bool start(std::string& seen) {
-        test::write_file(work / "a.tmp", "1");
-        test::write_file(work / "b.tmp", "22");
-        test::write_file(h / ".config/kovalith/telemetry", "11111111-2222-4333-8444-555555555555\nno\n");
-        return tmux.start_program(h, work) &&
-               tmux.wait_for([](const std::string& s) { return has(s, "Gereksiz dosyalar (2, 3 B)"); }, seen);
-    }
+    std::string seen;
 };
 
 // Keys held with Shift, Ctrl or Alt count as the keys themselves; Alt with a letter is not an Esc.
-TEST(EndToEnd, ModifiedKeysCountAsTheKeyItself) {
-    TwoJunkFiles session;
-    std::string seen;
-    ASSERT_TRUE(session.start(seen)) << seen;
-    Tmux& tmux = session.tmux;
-    const fs::path& h = session.h;
-    const fs::path& work = session.work;
-
+TEST_F(OnTwoJunkFiles, ModifiedKeysCountAsTheKeyItself) {
     tmux.keys({"C-Right"});  // to the junk tab
     ASSERT_TRUE(tmux.wait_for([&](const std::string& s) { return has(line(s, 3), "[x]        2 B  "); }, seen))
         << seen;
@@ -387,20 +388,12 @@ TEST(EndToEnd, ModifiedKeysCountAsTheKeyItself) {
     EXPECT_TRUE(fs::exists(work / "b.tmp"));
 
     tmux.keys({"M-q"});
-    for (int i = 0; i < 200 && !fs::exists(h / "exit-code"); ++i) std::this_thread::sleep_for(milliseconds(50));
-    std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(test::read_file(h / "exit-code"), "0\n");
+    EXPECT_EQ(exit_code(h), "0\n");
 }
 
 // Pasting a folder's path holds a, D and e: as keys they would select, open the permanent deletion and
 // confirm it. A paste is dropped whole; the keys around it still act.
-TEST(EndToEnd, PastedTextIsDroppedAndConfirmsNothing) {
-    TwoJunkFiles session;
-    std::string seen;
-    ASSERT_TRUE(session.start(seen)) << seen;
-    Tmux& tmux = session.tmux;
-    const fs::path& h = session.h;
-    const fs::path& work = session.work;
+TEST_F(OnTwoJunkFiles, PastedTextIsDroppedAndConfirmsNothing) {
     tmux.paste("/home/ali/Desktop");
     tmux.paste("D\ne\nq");
     seen = tmux.screen();
@@ -413,9 +406,7 @@ TEST(EndToEnd, PastedTextIsDroppedAndConfirmsNothing) {
     tmux.keys({"Right", "Space"});
     ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Seçili: 1 dosya"); }, seen)) << seen;
     tmux.keys({"q"});
-    for (int i = 0; i < 200 && !fs::exists(h / "exit-code"); ++i) std::this_thread::sleep_for(milliseconds(50));
-    std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(test::read_file(h / "exit-code"), "0\n");
+    EXPECT_EQ(exit_code(h), "0\n");
 }
 
 }  // namespace

@@ -38,9 +38,6 @@ public:
     // True while units are held for a marker (including an Esc that may start one).
     bool pending() const { return !held_.empty(); }
 
-    // True between a paste's start marker and its end marker.
-    bool in_paste() const { return in_paste_; }
-
     // The next decoded key, oldest first; false when none is waiting.
     bool take(Key& key);
 
@@ -51,7 +48,7 @@ private:
 
     std::function<Key(uint32_t)> function_key_;
     std::vector<InputUnit> held_;  // Esc and what followed it, while that may still be a marker
-    bool in_paste_ = false;
+    bool in_paste_ = false;  // between a paste's start marker and its end marker
     std::deque<Key> keys_;
 };
 

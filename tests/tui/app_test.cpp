@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -396,26 +397,31 @@ struct ScriptedTerminal : Terminal {
     std::deque<std::optional<Key>> keys;
     std::vector<std::string> title_rows;
     IoStatus draw_status;
+    bool resized = false;  // reported as stale until the next frame
+    std::function<void()> on_read;
     Rect area() override { return {0, 0, 80, 24}; }
     IoStatus draw(const CellBuffer& frame) override {
         title_rows.push_back(frame.row_text(0));
+        resized = false;
         return draw_status;
     }
     IoStatus read_key(int timeout_ms, std::optional<Key>& key) override {
         EXPECT_EQ(timeout_ms, 100);
+        if (on_read) on_read();
         if (keys.empty()) return IoStatus::failure("no more input");
         key = keys.front();
         keys.pop_front();
         return IoStatus::success();
     }
+    bool stale() const override { return resized; }
 };
 
-TEST(Loop, DrawsEveryTurnAndEndsOnQuitOrError) {
+TEST(Loop, DrawsAfterKeysAndEndsOnQuitOrError) {
     TuiApp app = app_with(three_junk());
     ScriptedTerminal terminal;
-    terminal.keys = {std::nullopt, ch('x'), ch('q'), ch('j')};
+    terminal.keys = {std::nullopt, ch('x'), std::nullopt, ch('q'), ch('j')};
     EXPECT_TRUE(app.run(terminal).ok());
-    EXPECT_EQ(terminal.title_rows.size(), 3u);
+    EXPECT_EQ(terminal.title_rows.size(), 2u);  // the first frame and the one after x
     EXPECT_EQ(terminal.keys.size(), 1u);
 
     terminal.keys = {ch('j')};
@@ -425,6 +431,41 @@ TEST(Loop, DrawsEveryTurnAndEndsOnQuitOrError) {
     terminal.keys = {ch('q')};
     EXPECT_EQ(app.run(terminal).error, "write failed");
     EXPECT_EQ(terminal.keys.size(), 1u);
+}
+
+TEST(Loop, IdleTurnsDrawNothingUntilAJobRunsOrTheConsoleChanges) {
+    TuiApp app = app_with(three_junk());
+    ScriptedTerminal terminal;
+    const std::optional<Key> idle;
+    terminal.keys = {idle, idle, idle, idle};
+    EXPECT_EQ(app.run(terminal).error, "no more input");
+    EXPECT_EQ(terminal.title_rows.size(), 1u) << "an idle program drew again";
+
+    // A resize makes the next turn draw, once.
+    terminal.title_rows.clear();
+    int reads = 0;
+    terminal.on_read = [&] { terminal.resized = ++reads == 2; };
+    terminal.keys = {idle, idle, idle, idle};
+    app.run(terminal);
+    EXPECT_EQ(terminal.title_rows.size(), 2u);
+
+    // While a scan runs every turn draws its counter; the turn that applies Done draws, then none.
+    auto [tx, rx] = make_channel<ScanMsg>();
+    app.scan_job = ScanJob{std::move(rx), make_counter()};
+    Counter seen = app.scan_job->files_seen;
+    terminal.title_rows.clear();
+    reads = 0;
+    terminal.on_read = [&, tx = tx] {
+        seen->store(++reads);
+        if (reads == 3) tx.send(ScanMsg{ScanPhase::Done, {}});
+    };
+    terminal.keys = {idle, idle, idle, idle, idle, idle};
+    app.run(terminal);
+    ASSERT_EQ(terminal.title_rows.size(), 4u);
+    EXPECT_NE(terminal.title_rows[1].find("taranıyor… 1 dosya"), std::string::npos) << terminal.title_rows[1];
+    EXPECT_NE(terminal.title_rows[2].find("taranıyor… 2 dosya"), std::string::npos) << terminal.title_rows[2];
+    EXPECT_EQ(terminal.title_rows[3].find("taranıyor"), std::string::npos) << terminal.title_rows[3];
+    EXPECT_FALSE(app.scan_job);
 }
 
 }  // namespace

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -85,6 +90,115 @@ TEST(EndToEnd, AConsoleThatCannotBePreparedStopsTheProgram) {
     EXPECT_EQ(outcome.err, "failed to initialize terminal\n");
 }
 
+struct ConsoleRun {
+    int exit_code = -1;
+    std::string err;
+    std::string out;       // everything the program wrote to its console
+    tcflag_t lflag_before = 0, lflag_after = 0;
+};
+
+// Runs the program on `folder` with a pseudo-terminal as its console and `input` as its standard input
+// (the console itself when empty), for at most 20 s, collecting what it writes to the console and to
+// standard error. With `stop_signal` given, the program gets it once its first frame shows.
+ConsoleRun run_on_console(const fs::path& home, const fs::path& folder, const std::string& input, int stop_signal = 0) {
+    ConsoleRun run;
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+    termios modes{};
+    tcgetattr(slave, &modes);
+    run.lflag_before = modes.c_lflag;
+    int err[2];
+    if (pipe(err) != 0) return run;
+    const std::string h = home.string();
+    const std::vector<std::string> env{"HOME=" + h, "XDG_CONFIG_HOME=" + h + "/.config", "XDG_CACHE_HOME=" + h + "/.cache",
+                                       "XDG_DATA_HOME=" + h + "/.local/share", "TERM=xterm-256color", "LC_ALL=C.UTF-8"};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(input.empty() ? slave : open(input.c_str(), O_RDONLY), STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        close(master);
+        execl(KOVALITH_TUI_PROGRAM, KOVALITH_TUI_PROGRAM, folder.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(err[1]);
+    int status = 0;
+    bool ended = false;
+    char buffer[4096];
+    bool err_open = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd fds[2] = {{master, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}};
+        poll(fds, 2, 50);
+        if (fds[0].revents & POLLIN) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) run.out.append(buffer, static_cast<size_t>(n));
+        }
+        if (fds[1].revents & (POLLIN | POLLHUP)) {
+            const ssize_t n = read(err[0], buffer, sizeof buffer);
+            if (n > 0) run.err.append(buffer, static_cast<size_t>(n));
+            if (n <= 0) err_open = false;
+        }
+        if (stop_signal != 0 && run.out.find("Kovalith by orsaley") != std::string::npos) {
+            kill(pid, stop_signal);
+            stop_signal = 0;
+        }
+        if (ended && !(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN)) break;
+        if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    tcgetattr(slave, &modes);
+    run.lflag_after = modes.c_lflag;
+    close(master);
+    close(slave);
+    close(err[0]);
+    if (ended) run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// Standard input at its end of file without a hang-up (not a terminal): the program must not spin; it
+// restores the console and ends with the input error, after using what the input held. A fatal signal
+// leaves the console restored as well.
+TEST(EndToEnd, StandardInputAtItsEndEndsTheProgramWithTheConsoleRestored) {
+    test::TempDir home;
+    const fs::path h = home.path;
+    test::write_file(h / "work/a.tmp", "1");
+    test::write_file(h / ".config/kovalith/telemetry", "11111111-2222-4333-8444-555555555555\nno\n");
+    test::write_file(h / "keys-then-end", "jj");
+    test::write_file(h / "quit", "q");
+    test::write_file(h / "empty", "");
+    struct Case {
+        std::string input;
+        int exit_code;
+        std::string err;
+        int signal = 0;
+    };
+    const std::string ended = "Error: the terminal input reached its end of file\n";
+    const Case cases[] = {
+        {"/dev/null", 1, ended},
+        {(h / "empty").string(), 1, ended},
+        {(h / "keys-then-end").string(), 1, ended},
+        {(h / "quit").string(), 0, ""},
+        {"", 128 + SIGTERM, "", SIGTERM},  // the crash hook restores the console too
+    };
+    for (const Case& c : cases) {
+        const ConsoleRun run = run_on_console(h, h / "work", c.input, c.signal);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.input;
+        EXPECT_EQ(run.err, c.err) << c.input;
+        const size_t paste_on = run.out.rfind("\x1b[?2004h");
+        ASSERT_NE(paste_on, std::string::npos) << c.input << ": bracketed paste was never turned on";
+        EXPECT_NE(run.out.find("\x1b[?2004l", paste_on), std::string::npos) << c.input << ": paste mode left on";
+        EXPECT_NE(run.out.find("\x1b[?1049l", paste_on), std::string::npos) << c.input << ": alternate screen left on";
+        EXPECT_EQ(run.lflag_after, run.lflag_before) << c.input << ": the console's modes were not restored";
+    }
+}
+
 // One tmux server on its own socket, with a single 80x24 window and no status line.
 class Tmux {
 public:
@@ -114,6 +228,13 @@ public:
     }
 
     std::string screen() { return tmux({"capture-pane", "-p", "-t", "k"}).out; }
+
+    // Pastes the text as the terminal does when the program asked for bracketed paste.
+    void paste(const std::string& text) {
+        tmux({"set-buffer", text});
+        tmux({"paste-buffer", "-p", "-t", "k"});
+        std::this_thread::sleep_for(milliseconds(300));
+    }
 
     void keys(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
@@ -152,6 +273,14 @@ std::string line(const std::string& screen, int n) {
     }
     if (start == std::string::npos) return {};
     return screen.substr(start, screen.find('\n', start) - start);
+}
+
+// Waits up to 10 s for the program that `start_program` started in `home` to end; its exit code as the
+// shell wrote it, or nothing when it did not end.
+std::string exit_code(const fs::path& home) {
+    for (int i = 0; i < 200 && !fs::exists(home / "exit-code"); ++i) std::this_thread::sleep_for(milliseconds(50));
+    std::this_thread::sleep_for(milliseconds(50));
+    return fs::exists(home / "exit-code") ? test::read_file(home / "exit-code") : "";
 }
 
 TEST(EndToEnd, ScanSelectAndCleanInTmux) {
@@ -218,25 +347,30 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
     EXPECT_TRUE(has(line(seen, 1), " Kopyalar (1, 40.0 KB) │ Gereksiz dosyalar (0, 0 B) ")) << seen;
 
     tmux.keys({"q"});
-    for (int i = 0; i < 200 && !fs::exists(h / "exit-code"); ++i) std::this_thread::sleep_for(milliseconds(50));
-    std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(test::read_file(h / "exit-code"), "0\n");
+    EXPECT_EQ(exit_code(h), "0\n");
 }
 
-// Keys held with Shift, Ctrl or Alt count as the keys themselves; Alt with a letter is not an Esc.
-TEST(EndToEnd, ModifiedKeysCountAsTheKeyItself) {
+// The program in tmux on two junk files in home/work, with the consent answered, once its scan shows them.
+class OnTwoJunkFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::write_file(work / "a.tmp", "1");
+        test::write_file(work / "b.tmp", "22");
+        test::write_file(h / ".config/kovalith/telemetry", "11111111-2222-4333-8444-555555555555\nno\n");
+        ASSERT_TRUE(tmux.start_program(h, work));
+        ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Gereksiz dosyalar (2, 3 B)"); }, seen))
+            << seen;
+    }
+
     test::TempDir home;
-    const fs::path h = home.path;
-    const fs::path work = h / "work";
-    test::write_file(work / "a.tmp", "1");
-    test::write_file(work / "b.tmp", "22");
-    test::write_file(h / ".config/kovalith/telemetry", "11111111-2222-4333-8444-555555555555\nno\n");
-
-    Tmux tmux(h);
-    ASSERT_TRUE(tmux.start_program(h, work));
+    fs::path h = home.path;
+    fs::path work = h / "work";
+    Tmux tmux{h};
     std::string seen;
-    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Gereksiz dosyalar (2, 3 B)"); }, seen)) << seen;
+};
 
+// Keys held with Shift, Ctrl or Alt count as the keys themselves; Alt with a letter is not an Esc.
+TEST_F(OnTwoJunkFiles, ModifiedKeysCountAsTheKeyItself) {
     tmux.keys({"C-Right"});  // to the junk tab
     ASSERT_TRUE(tmux.wait_for([&](const std::string& s) { return has(line(s, 3), "[x]        2 B  "); }, seen))
         << seen;
@@ -254,9 +388,25 @@ TEST(EndToEnd, ModifiedKeysCountAsTheKeyItself) {
     EXPECT_TRUE(fs::exists(work / "b.tmp"));
 
     tmux.keys({"M-q"});
-    for (int i = 0; i < 200 && !fs::exists(h / "exit-code"); ++i) std::this_thread::sleep_for(milliseconds(50));
-    std::this_thread::sleep_for(milliseconds(50));
-    EXPECT_EQ(test::read_file(h / "exit-code"), "0\n");
+    EXPECT_EQ(exit_code(h), "0\n");
+}
+
+// Pasting a folder's path holds a, D and e: as keys they would select, open the permanent deletion and
+// confirm it. A paste is dropped whole; the keys around it still act.
+TEST_F(OnTwoJunkFiles, PastedTextIsDroppedAndConfirmsNothing) {
+    tmux.paste("/home/ali/Desktop");
+    tmux.paste("D\ne\nq");
+    seen = tmux.screen();
+    EXPECT_FALSE(has(seen, " Onay ")) << seen;
+    EXPECT_EQ(line(seen, 22), "Seçili: 2 dosya — Kazanılacak alan: 3 B") << seen;
+    EXPECT_TRUE(fs::exists(work / "a.tmp"));
+    EXPECT_TRUE(fs::exists(work / "b.tmp"));
+    EXPECT_FALSE(fs::exists(h / "exit-code")) << "a pasted q ended the program";
+
+    tmux.keys({"Right", "Space"});
+    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Seçili: 1 dosya"); }, seen)) << seen;
+    tmux.keys({"q"});
+    EXPECT_EQ(exit_code(h), "0\n");
 }
 
 }  // namespace

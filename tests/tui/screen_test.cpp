@@ -178,6 +178,34 @@ TEST(Screen, CursorScrollsTheListAndARowTooLongIsCut) {
     EXPECT_EQ(frame.at(1, 20).attrs, kAttrReversed);
 }
 
+// 6 rows show of 34 with the cursor on the last; the console grows to 40 lines.
+TEST(Screen, TheListFillsAGrownConsoleAndKeepsTheCursorInView) {
+    TuiApp app("/f", Telemetry{"id", ConsentState::Declined});
+    for (int i = 0; i < 34; ++i) app.items.push_back({"/f/" + std::to_string(i), 1, 0, false, Category::Junk});
+    app.tab = 1;
+    app.cursor = 33;
+    CellBuffer small(80, 12);
+    draw(app, small);
+    EXPECT_EQ(app.list_offset, 28u);  // 6 rows show
+    CellBuffer grown(80, 40);
+    draw(app, grown);
+    EXPECT_EQ(app.list_offset, 0u);
+    EXPECT_EQ(grown.row_text(3), list_row("[ ]        1 B  /f/0"));
+    EXPECT_EQ(grown.row_text(36), list_row("[ ]        1 B  /f/33"));
+    EXPECT_EQ(grown.at(1, 36).attrs, kAttrReversed);
+    EXPECT_EQ(grown.row_text(37).substr(0, 3), "└");
+}
+
+TEST(Screen, ARowWithAJoinedEmojiKeepsItsRightBorder) {
+    TuiApp app("/f", Telemetry{"id", ConsentState::Declined});
+    app.items = {{"/f/👨‍👩‍👧 aile.jpg", 1, 0, false, Category::Junk}};
+    app.tab = 1;
+    const CellBuffer frame = render(app);
+    // 16 columns before the path, 14 for it (the family takes 2): 48 blanks up to the border.
+    EXPECT_EQ(frame.row_text(3), "│[ ]        1 B  /f/👨‍👩‍👧 aile.jpg" + std::string(48, ' ') + "│");
+    EXPECT_EQ(frame.at(79, 3).symbol, "│");
+}
+
 }  // namespace
 }  // namespace kovalith
 

@@ -88,23 +88,31 @@ TEST(ListState, CursorAndOffsetComeBackIntoRange) {
         std::optional<size_t> cursor;
         size_t offset;
         size_t count;
+        size_t visible;
         std::optional<size_t> want_cursor;
         size_t want_offset;
     };
     const size_t kMax = static_cast<size_t>(-1);
     const Case cases[] = {
-        {3, 2, 0, std::nullopt, 0},  // no rows: no cursor, offset 0
-        {kMax, 0, 50, 49, 40},       // past the end: the last row, scrolled into view (10 visible)
-        {12, 0, 50, 12, 3},          // below the window: scroll down just enough
-        {12, 11, 50, 12, 11},        // inside the window: offset stays
-        {4, 11, 50, 4, 4},           // above the window: scroll up to it
-        {std::nullopt, 30, 5, std::nullopt, 4},
+        {3, 2, 0, 10, std::nullopt, 0},  // no rows: no cursor, offset 0
+        {kMax, 0, 50, 10, 49, 40},       // past the end: the last row, scrolled into view
+        {12, 0, 50, 10, 12, 3},          // below the window: scroll down just enough
+        {12, 11, 50, 10, 12, 11},        // inside the window: offset stays
+        {4, 11, 50, 10, 4, 4},           // above the window: scroll up to it
+        {std::nullopt, 30, 5, 10, std::nullopt, 0},  // a list that shrank starts at its top again
+        {33, 27, 34, 34, 33, 0},         // the area grew: every row shows again
+        {33, 27, 34, 30, 33, 4},         // grew, but not enough for all: no empty lines below
+        {30, 27, 34, 7, 30, 27},         // no growth: the offset stays
+        {29, 27, 34, 0, 29, 27},         // no room at all
     };
     for (const Case& c : cases) {
         ListState state{c.cursor, c.offset};
-        adjust_list_state(state, c.count, 10);
-        EXPECT_EQ(state.selected, c.want_cursor) << "cursor " << c.cursor.value_or(0) << " count " << c.count;
-        EXPECT_EQ(state.offset, c.want_offset) << "cursor " << c.cursor.value_or(0) << " count " << c.count;
+        adjust_list_state(state, c.count, c.visible);
+        const std::string what = "cursor " + std::to_string(c.cursor.value_or(0)) + " offset " +
+                                 std::to_string(c.offset) + " count " + std::to_string(c.count) + " visible " +
+                                 std::to_string(c.visible);
+        EXPECT_EQ(state.selected, c.want_cursor) << what;
+        EXPECT_EQ(state.offset, c.want_offset) << what;
     }
 }
 

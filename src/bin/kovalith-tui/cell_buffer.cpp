@@ -1,16 +1,15 @@
-// The cell grid that the screen is painted into, and the display widths of characters.
+// The cell grid that the screen is painted into, and UTF-8 decoding for it.
 #include "cell_buffer.h"
 
 #include <algorithm>
-#include <cwchar>
+
+#include "grapheme.h"
 
 namespace kovalith {
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 }  // namespace
 
@@ -32,13 +31,6 @@ std::string encode_utf8(char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
     return out;
-}
-
-int char_width(char32_t c) {
-    if (is_control(c)) return 1;  // shown as U+FFFD
-    const int w = ::wcwidth(static_cast<wchar_t>(c));
-    if (w < 0) return 1;
-    return std::min(w, 2);
 }
 
 std::u32string decode_utf8(std::string_view text) {
@@ -82,12 +74,6 @@ std::u32string decode_utf8(std::string_view text) {
     return out;
 }
 
-int text_width(std::string_view text) {
-    int width = 0;
-    for (char32_t c : decode_utf8(text)) width += char_width(c);
-    return width;
-}
-
 CellBuffer::CellBuffer(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       cells_(static_cast<size_t>(width_) * height_) {}
@@ -95,18 +81,17 @@ CellBuffer::CellBuffer(int width, int height)
 int CellBuffer::put_text(int x, int y, std::string_view text, uint8_t attrs, int max_x) {
     if (y < 0 || y >= height_ || x < 0) return x;
     max_x = std::min(max_x, width_);
-    int last = -1;  // column of the last character written, for combining marks
-    for (char32_t c : decode_utf8(text)) {
-        if (is_control(c)) c = kReplacement;
-        const int w = char_width(c);
-        if (w == 0) {
-            if (last >= 0) at(last, y).symbol += encode_utf8(c);
+    int last = -1;  // column of the last cluster written, for zero-width characters at the start
+    for (Grapheme& g : graphemes(text)) {
+        if (g.width == 0) {
+            if (last >= 0) at(last, y).symbol += g.text;
             continue;
         }
+        const int w = g.width;
         if (x + w > max_x) break;
-        if (at(x, y).symbol.empty() && x > 0) at(x - 1, y).symbol = " ";  // split the wide character there
+        if (at(x, y).symbol.empty() && x > 0) at(x - 1, y).symbol = " ";  // split the wide cluster there
         Cell& cell = at(x, y);
-        cell.symbol = encode_utf8(c);
+        cell.symbol = std::move(g.text);
         cell.attrs = attrs;
         for (int k = 1; k < w; ++k) at(x + k, y) = Cell{"", attrs};
         if (x + w < width_ && at(x + w, y).symbol.empty()) at(x + w, y).symbol = " ";

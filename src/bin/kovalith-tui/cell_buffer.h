@@ -11,7 +11,8 @@ namespace kovalith {
 // Text attributes; the terminal program sets no colours.
 enum Attr : uint8_t { kAttrNone = 0, kAttrBold = 1, kAttrDim = 2, kAttrReversed = 4 };
 
-// One screen cell. A wide character fills its own cell and leaves the next one with an empty symbol.
+// One screen cell: one grapheme cluster (see grapheme.h). A cluster 2 columns wide fills its own cell
+// and leaves the next one with an empty symbol.
 struct Cell {
     std::string symbol = " ";
     uint8_t attrs = kAttrNone;
@@ -31,13 +32,6 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// Columns a character takes on the terminal: 0 for combining marks, 2 for wide characters, else 1.
-// Uses the locale's character widths (the program sets its locale before the first call).
-int char_width(char32_t c);
-
-// Columns the UTF-8 text takes, by `char_width` per character.
-int text_width(std::string_view text);
-
 // The character as UTF-8.
 std::string encode_utf8(char32_t c);
 
@@ -56,10 +50,10 @@ public:
     Cell& at(int x, int y) { return cells_[static_cast<size_t>(y) * width_ + x]; }
     const Cell& at(int x, int y) const { return cells_[static_cast<size_t>(y) * width_ + x]; }
 
-    // Writes the text from column x of row y, not past column `max_x` (exclusive) nor the buffer's edge.
-    // A wide character that does not fit whole is left out together with the rest of the text; control
-    // characters show as U+FFFD, so no byte of the text can steer the terminal. Returns the column after
-    // the last character written.
+    // Writes the text from column x of row y, one cluster per cell, not past column `max_x` (exclusive)
+    // nor the buffer's edge. A wide cluster that does not fit whole is left out together with the rest
+    // of the text; control characters show as U+FFFD, so no byte of the text can steer the terminal.
+    // Returns the column after the last cluster written.
     int put_text(int x, int y, std::string_view text, uint8_t attrs, int max_x);
 
     // Adds the attributes to every cell of the rectangle (clipped to the buffer).

@@ -1,4 +1,6 @@
-// The console through ncursesw, and the hook that restores it before a fatal error is reported.
+// The console through ncursesw, and the hook that restores it before a fatal error is reported. Curses
+// prepares the console and decodes the keys; the frames are written here, row by row, because a curses
+// cell cannot hold an emoji sequence joined by U+200D.
 #include "curses_terminal.h"
 
 #include <ncursesw/curses.h>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "grapheme.h"
 #include "platform/console.h"
 #include "util/thread.h"
 
@@ -15,12 +18,20 @@ namespace kovalith {
 
 namespace {
 
+constexpr std::string_view kPasteOn = "\033[?2004h";
+constexpr std::string_view kPasteOff = "\033[?2004l";
+// How long the rest of a paste marker may take to arrive once its start has (as curses waits for the
+// rest of a key's sequence).
+constexpr int kMarkerWaitMs = 25;
+
 std::atomic<bool> g_console_prepared{false};
 std::terminate_handler g_previous_terminate = nullptr;
 
-// Leaves raw mode and the alternate screen once, from wherever a fatal error is noticed.
+// Leaves raw mode, bracketed paste and the alternate screen once, from wherever a fatal error is noticed.
 void restore_console() {
-    if (g_console_prepared.exchange(false)) endwin();
+    if (!g_console_prepared.exchange(false)) return;
+    endwin();
+    console_write(kPasteOff);
 }
 
 extern "C" void on_fatal_signal(int sig) {
@@ -77,15 +88,33 @@ Key function_key(wint_t code) {
     return Key{KeyCode::Other};
 }
 
-attr_t curses_attrs(uint8_t attrs) {
-    attr_t out = A_NORMAL;
-    if (attrs & kAttrBold) out |= A_BOLD;
-    if (attrs & kAttrDim) out |= A_DIM;
-    if (attrs & kAttrReversed) out |= A_REVERSE;
+// The terminal's control string for the capability, without padding marks, or `fallback` when it has
+// none.
+std::string capability(const char* name, const char* fallback) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return fallback;
+    std::string out;
+    for (const char* p = value; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* close = std::strchr(p, '>');
+            if (close != nullptr) {
+                p = close;
+                continue;
+            }
+        }
+        out += *p;
+    }
     return out;
 }
 
+// A single character one column wide, after which the terminal's cursor surely is on the next cell.
+bool plain_cell(const std::string& symbol) {
+    return symbol.size() == 1 || (decode_utf8(symbol).size() == 1 && text_width(symbol) == 1);
+}
+
 }  // namespace
+
+CursesTerminal::CursesTerminal() : decoder_(function_key) {}
 
 bool CursesTerminal::start() {
     install_crash_hook();
@@ -99,13 +128,25 @@ bool CursesTerminal::start() {
     }
     set_escdelay(25);
     curs_set(0);
+    cursor_address_ = capability("cup", "\033[%i%p1%d;%p2%dH");
+    plain_ = capability("sgr0", "\033[m");
+    bold_ = capability("bold", "\033[1m");
+    dim_ = capability("dim", "\033[2m");
+    reversed_ = capability("rev", "\033[7m");
+    bottom_right_scrolls_ = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+    // Curses writes its start (alternate screen, cleared, cursor hidden) now and never paints a cell.
+    refresh();
+    console_write(kPasteOn);
     full_repaint_ = true;
     return true;
 }
 
 IoStatus CursesTerminal::stop() {
     if (!g_console_prepared.exchange(false)) return IoStatus::success();
-    if (endwin() == ERR) return IoStatus::failure("the console could not be reset");
+    const bool reset = endwin() != ERR;
+    const bool paste_off = console_write(kPasteOff);
+    if (!reset) return IoStatus::failure("the console could not be reset");
+    if (!paste_off) return IoStatus::failure("bracketed paste could not be turned off");
     return IoStatus::success();
 }
 
@@ -115,25 +156,60 @@ Rect CursesTerminal::area() {
     return {0, 0, width, height};
 }
 
+std::string CursesTerminal::move_to(int y, int x) const {
+    const char* moved = tiparm(cursor_address_.c_str(), y, x);
+    return moved != nullptr ? moved : "";
+}
+
+std::string CursesTerminal::attributes(uint8_t attrs) const {
+    std::string out = plain_;
+    if (attrs & kAttrBold) out += bold_;
+    if (attrs & kAttrDim) out += dim_;
+    if (attrs & kAttrReversed) out += reversed_;
+    return out;
+}
+
+void CursesTerminal::paint_row(std::string& out, const CellBuffer& frame, int y) const {
+    out += move_to(y, 0);
+    int current = -1;  // attributes last set on this row; none yet
+    bool placed = true;  // the terminal's cursor is known to be on the cell about to be written
+    for (int x = 0; x < frame.width(); ++x) {
+        const Cell& cell = frame.at(x, y);
+        if (cell.symbol.empty()) continue;  // the right half of a wide cluster
+        if (bottom_right_scrolls_ && y == frame.height() - 1 && x == frame.width() - 1) break;
+        // After a wide or joined cluster the terminal may disagree on its width: place the next cell.
+        if (!placed) out += move_to(y, x);
+        if (cell.attrs != current) {
+            out += attributes(cell.attrs);
+            current = cell.attrs;
+        }
+        // A terminal that draws a joined cluster narrower would leave the old second cell showing:
+        // blank both cells first.
+        const bool joined_wide = x + 1 < frame.width() && frame.at(x + 1, y).symbol.empty() &&
+                                 decode_utf8(cell.symbol).size() > 1;
+        if (joined_wide) out += "  " + move_to(y, x);
+        out += cell.symbol;
+        placed = plain_cell(cell.symbol);
+    }
+}
+
 IoStatus CursesTerminal::draw(const CellBuffer& frame) {
     const bool repaint_all =
         full_repaint_ || frame.width() != shown_.width() || frame.height() != shown_.height();
-    if (repaint_all) erase();
-    full_repaint_ = false;
+    std::string out;
     for (int y = 0; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x) {
-            const Cell& cell = frame.at(x, y);
-            if (!repaint_all && cell == shown_.at(x, y)) continue;
-            if (cell.symbol.empty()) continue;  // the right half of a wide character
-            attrset(curses_attrs(cell.attrs));
-            // Writing the bottom-right cell reports an error because the cursor cannot move on; the
-            // character is written all the same, so the outcome of a single cell is not looked at.
-            mvaddstr(y, x, cell.symbol.c_str());
-        }
+        bool changed = repaint_all;
+        for (int x = 0; x < frame.width() && !changed; ++x) changed = !(frame.at(x, y) == shown_.at(x, y));
+        // A changed row is written whole, so nothing of an earlier frame can stay on it.
+        if (changed) paint_row(out, frame, y);
     }
+    if (out.empty()) return IoStatus::success();
+    // End where curses believes the cursor and the attributes are, in case it writes again.
+    out += plain_;
+    out += move_to(0, 0);
     shown_ = frame;
-    attrset(A_NORMAL);
-    if (refresh() == ERR) {
+    full_repaint_ = false;
+    if (!console_write(out)) {
         full_repaint_ = true;
         return IoStatus::failure("failed to write to the terminal");
     }
@@ -142,45 +218,47 @@ IoStatus CursesTerminal::draw(const CellBuffer& frame) {
 
 IoStatus CursesTerminal::read_key(int timeout_ms, std::optional<Key>& key) {
     key.reset();
-    timeout(timeout_ms);
-    wint_t ch = 0;
-    const int kind = get_wch(&ch);
-    if (kind == ERR) {
-        if (console_input_closed()) return IoStatus::failure("the terminal input was closed");
-        return IoStatus::success();
-    }
-    if (kind == KEY_CODE_YES) {
-        if (ch == KEY_RESIZE)
-            full_repaint_ = true;  // not a key; the next frame takes the new size
-        else
-            key = function_key(ch);
-        return IoStatus::success();
-    }
-    if (ch == 27) {
-        // Alt with a character arrives as Esc and the character at once; it counts as the character.
-        timeout(0);
-        wint_t next = 0;
-        const int next_kind = get_wch(&next);
-        if (next_kind == KEY_CODE_YES) {
-            key = next == KEY_RESIZE ? Key{KeyCode::Esc} : function_key(next);
-            if (next == KEY_RESIZE) full_repaint_ = true;
+    int wait_ms = timeout_ms;
+    bool readable_but_empty = false;
+    for (;;) {
+        Key decoded;
+        if (decoder_.take(decoded)) {
+            key = decoded;
             return IoStatus::success();
         }
-        if (next_kind != ERR && next != 27) {
-            ch = next;
-        } else {
-            if (next_kind != ERR) unget_wch(next);
-            key = Key{KeyCode::Esc};
-            return IoStatus::success();
+        timeout(decoder_.pending() ? kMarkerWaitMs : wait_ms);
+        wint_t ch = 0;
+        const int kind = get_wch(&ch);
+        if (kind == ERR) {
+            switch (console_input_state()) {
+                case ConsoleInput::Closed: return IoStatus::failure("the terminal input was closed");
+                case ConsoleInput::Readable:
+                    // Curses found nothing although input is there to read: a read returns end of file.
+                    // Once may be input that came just now, so it is looked at once more.
+                    if (readable_but_empty) return IoStatus::failure("the terminal input reached its end of file");
+                    readable_but_empty = true;
+                    wait_ms = 0;
+                    continue;
+                case ConsoleInput::Quiet: break;
+            }
+            if (!decoder_.pending()) return IoStatus::success();
+            decoder_.flush();
+            wait_ms = 0;
+            continue;
         }
+        readable_but_empty = false;
+        wait_ms = 0;  // take in what has already arrived
+        if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
+            // Not a key. Curses takes the new size and clears the screen now, before the next frame
+            // is written whole.
+            decoder_.flush();
+            refresh();
+            full_repaint_ = true;
+            continue;
+        }
+        decoder_.feed(kind == KEY_CODE_YES ? InputUnit::function_key(static_cast<uint32_t>(ch))
+                                           : InputUnit::character(static_cast<char32_t>(ch)));
     }
-    switch (ch) {
-        case 9: key = Key{KeyCode::Tab}; break;
-        case 10:
-        case 13: key = Key{KeyCode::Enter}; break;
-        default: key = Key::character(static_cast<char32_t>(ch)); break;
-    }
-    return IoStatus::success();
 }
 
 }  // namespace kovalith

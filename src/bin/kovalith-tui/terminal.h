@@ -39,8 +39,13 @@ public:
     virtual IoStatus draw(const CellBuffer& frame) = 0;
 
     // Waits at most `timeout_ms` for a key press and stores it in `key` (nothing when none came).
-    // Resizes and other events are consumed and reported as no key.
+    // Resizes, pasted text and other events are consumed and reported as no key. Input that has ended
+    // (closed, or at its end of file) is a failure.
     virtual IoStatus read_key(int timeout_ms, std::optional<Key>& key) = 0;
+
+    // True when the console no longer shows the last frame drawn (it was resized, or a write failed), so
+    // a frame is due even when nothing in the program changed.
+    virtual bool stale() const { return false; }
 };
 
 }  // namespace kovalith

@@ -33,15 +33,22 @@ TuiApp::TuiApp(std::filesystem::path folder_, Telemetry telemetry_)
 }
 
 IoStatus TuiApp::run(Terminal& terminal) {
+    bool key_handled = true;  // the first frame is due as after a key
     for (;;) {
+        // Messages only come from a running job, and its progress shows in the title: while one runs,
+        // every turn draws.
+        const bool job_running = scan_job || clean_job;
         apply_scan_messages();
         apply_clean_outcome();
-        const Rect area = terminal.area();
-        CellBuffer frame(area.width, area.height);
-        draw(*this, frame);
-        if (IoStatus drawn = terminal.draw(frame); !drawn.ok()) return drawn;
+        if (key_handled || job_running || terminal.stale()) {
+            const Rect area = terminal.area();
+            CellBuffer frame(area.width, area.height);
+            draw(*this, frame);
+            if (IoStatus drawn = terminal.draw(frame); !drawn.ok()) return drawn;
+        }
         std::optional<Key> key;
         if (IoStatus read = terminal.read_key(kInputWaitMs, key); !read.ok()) return read;
+        key_handled = key.has_value();
         if (key && handle_key(*key)) return IoStatus::success();
     }
 }

@@ -43,8 +43,9 @@ struct TuiApp {
     TuiApp(std::filesystem::path folder, Telemetry telemetry);
 
     // The event loop: each turn applies the scan messages, then the outcome of the deletion, draws the
-    // screen and waits at most 100 ms for a key. Returns success when the user quits, else the first
-    // failure of drawing or of reading input.
+    // screen when something may have changed (a key, a running job, a resized console) and waits at
+    // most 100 ms for a key. Returns success when the user quits, else the first failure of drawing or
+    // of reading input.
     IoStatus run(Terminal& terminal);
 
     // Applies every waiting scan message in order; the Done message ends the scan job.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "grapheme.h"
+
 namespace kovalith {
 
 std::vector<Rect> split(const Rect& area, Direction direction, const std::vector<Constraint>& constraints) {
@@ -84,7 +86,9 @@ void adjust_list_state(ListState& state, size_t count, size_t visible) {
         state.offset = 0;
         return;
     }
-    state.offset = std::min(state.offset, count - 1);
+    // No empty lines below the last row while rows above are hidden (the area may have grown).
+    const size_t last_offset = visible == 0 ? count - 1 : (count > visible ? count - visible : 0);
+    state.offset = std::min(state.offset, last_offset);
     if (!state.selected) return;
     size_t& row = *state.selected;
     row = std::min(row, count - 1);
@@ -126,14 +130,13 @@ std::vector<std::string> tokens(const std::string& line) {
 std::vector<std::string> break_word(const std::string& word, int width) {
     std::vector<std::string> pieces(1);
     int used = 0;
-    for (char32_t c : decode_utf8(word)) {
-        const int w = char_width(c);
-        if (used + w > width && used > 0) {
+    for (const Grapheme& g : graphemes(word)) {
+        if (used + g.width > width && used > 0) {
             pieces.emplace_back();
             used = 0;
         }
-        pieces.back() += encode_utf8(c);
-        used += w;
+        pieces.back() += g.text;
+        used += g.width;
     }
     return pieces;
 }

@@ -47,8 +47,9 @@ struct ListState {
 };
 
 // Brings the state into range for `count` rows shown `visible` at a time: no rows clear the cursor and the
-// offset; a cursor at or past the last row becomes the last row; the offset moves as little as needed to
-// keep the cursor row visible.
+// offset; a cursor at or past the last row becomes the last row; the offset comes back so far that the
+// rows fill the area when there are enough of them (after the area grew or the list shrank), and moves as
+// little as needed to keep the cursor row visible.
 void adjust_list_state(ListState& state, size_t count, size_t visible);
 
 // Adjusts the state for `count` rows, then draws the rows from its offset, one per line, cut at the right

@@ -117,18 +117,29 @@ File::~File() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+// The rest of the file, read until its end; nothing when a read fails or the content would pass `max_bytes`.
+std::optional<std::string> read_to_end(File& file, uint64_t max_bytes) {
+    std::string content;
+    char buffer[65536];
+    int error = 0;
+    for (;;) {
+        const long long got = file.read(buffer, sizeof buffer, error);
+        if (got < 0) return std::nullopt;
+        if (got == 0) return content;
+        if (content.size() + static_cast<uint64_t>(got) > max_bytes) return std::nullopt;
+        content.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+}  // namespace
+
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
     int error = 0;
     auto file = File::open(path, File::Mode::Read, error);
     if (!file) return std::nullopt;
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        const long long got = file->read(buffer, sizeof buffer, error);
-        if (got < 0) return std::nullopt;
-        if (got == 0) return content;
-        content.append(buffer, static_cast<size_t>(got));
-    }
+    return read_to_end(*file, UINT64_MAX);
 }
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes) {
@@ -136,16 +147,8 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
     uint64_t size = 0;
     auto file = File::open_regular(path, size, error);
     if (!file || size > max_bytes) return std::nullopt;
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        const long long got = file->read(buffer, sizeof buffer, error);
-        if (got < 0) return std::nullopt;
-        if (got == 0) return content;
-        // A file that grew past the limit since it was measured is refused all the same.
-        if (content.size() + static_cast<uint64_t>(got) > max_bytes) return std::nullopt;
-        content.append(buffer, static_cast<size_t>(got));
-    }
+    // A file that grew past the limit since it was measured is refused all the same.
+    return read_to_end(*file, max_bytes);
 }
 
 namespace {
@@ -183,8 +186,8 @@ void remove_stale_temporaries(const std::filesystem::path& path) {
 int write_file_atomic(const std::filesystem::path& path, const std::string& content, unsigned permissions) {
     static std::atomic<unsigned> sequence{0};
     remove_stale_temporaries(path);
-    auto temp = path;
-    temp += ".tmp-" + std::to_string(process_id()) + "-" + std::to_string(sequence++);
+    const std::filesystem::path temp = path.parent_path() / (temp_prefix(path) + std::to_string(process_id()) + "-" +
+                                                             std::to_string(sequence++));
     int error = 0;
     {
         auto file = File::create(temp, permissions, error);

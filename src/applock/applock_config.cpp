@@ -2,7 +2,6 @@
 #include "applock/applock_config.h"
 
 #include "platform/errors.h"
-#include "platform/file_io.h"
 #include "platform/path_text.h"
 #include "telemetry/data_folder.h"
 #include "util/utf8.h"
@@ -54,16 +53,16 @@ AppLockConfig parse_applock_file(const std::string& text) {
 
 AppLockConfig load_applock_from(const std::optional<std::filesystem::path>& folder) {
     if (!folder) return {};
-    auto text = read_whole_file(*folder / kFileName);
-    if (!text || !is_valid_utf8(*text)) return {};
+    auto text = read_settings_file(*folder, kFileName);
+    if (!text) return {};
     return parse_applock_file(*text);
 }
 
 std::optional<AppLockSaveError> save_applock_to(const std::optional<std::filesystem::path>& folder,
                                                 const AppLockConfig& config) {
     if (!folder) return AppLockSaveError{0, "no config folder"};
-    if (const int code = create_folders(*folder); code != 0) return AppLockSaveError{code, os_error_text(code)};
-    if (const int code = write_file_atomic(*folder / kFileName, applock_file_text(config)); code != 0) {
+    // The file holds the password's salt and digest: for its owner's eyes only.
+    if (const int code = write_settings_file(*folder, kFileName, applock_file_text(config), 0600); code != 0) {
         return AppLockSaveError{code, os_error_text(code)};
     }
     return std::nullopt;

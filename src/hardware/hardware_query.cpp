@@ -155,10 +155,13 @@ std::vector<HwComponent> parse_hardware_reply(const json& reply, std::string_vie
 }
 
 std::vector<HwComponent> hardware_from_output(std::string_view output, std::string_view system_maker) {
-    const std::string text = is_valid_utf8(output) ? std::string(output) : lossy_utf8(output);
-    const json reply = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    // The reply is parsed where it lies and read in place: copying a deeply nested value recurses once
+    // per level. Only a reply with ill-formed UTF-8 is repaired into a new text first.
+    const json reply = is_valid_utf8(output) ? json::parse(output, nullptr, /*allow_exceptions=*/false)
+                                             : json::parse(lossy_utf8(output), nullptr, /*allow_exceptions=*/false);
     // A failed parse gives a "discarded" value, which reads like null from here on.
-    return parse_hardware_reply(reply.is_discarded() ? json() : reply, system_maker);
+    static const json null_value;
+    return parse_hardware_reply(reply.is_discarded() ? null_value : reply, system_maker);
 }
 
 std::vector<HwComponent> query_hardware() { return hardware_from_output(probe_hardware_reply(), system_maker()); }

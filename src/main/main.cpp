@@ -1,4 +1,9 @@
 // The entry of the desktop program `kovalith`.
 #include "desktop.h"
 
-int main(int argc, char** argv) { return kovalith::run_desktop(argc, argv); }
+#include "platform/process.h"
+
+int main(int argc, char** argv) {
+    kovalith::ignore_file_size_signal();
+    return kovalith::run_desktop(argc, argv);
+}

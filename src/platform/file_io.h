@@ -17,6 +17,17 @@ public:
     // Opens the file; nothing on failure, with the system error code in `error`.
     static std::optional<File> open(const std::filesystem::path& path, Mode mode, int& error);
 
+    // Creates the file or truncates it, for writing, never through a link at the last component; the file
+    // then has exactly the permission bits `permissions` (the umask does not apply).
+    static std::optional<File> create(const std::filesystem::path& path, unsigned permissions, int& error);
+
+    // Opens a regular file for reading and stores its length in `size`. The open never waits and never
+    // follows a link at the last component: a link, a pipe, a device or a folder gives nothing (a link
+    // with the too-many-links code, anything else that is not a regular file with the invalid-argument
+    // code), so reading what it gives can neither block on a writer nor run without end past `size`
+    // unless the file grows.
+    static std::optional<File> open_regular(const std::filesystem::path& path, uint64_t& size, int& error);
+
     // Reads up to `n` bytes, repeating reads interrupted by signals; 0 at the end, -1 on error.
     long long read(void* buffer, size_t n, int& error);
     // Reads until `n` bytes or the end; returns the count, or -1 on error.
@@ -37,12 +48,20 @@ private:
     int fd_ = -1;
 };
 
-// Reads a whole file; nothing when it cannot be read.
+// Reads a whole file; nothing when it cannot be read. It follows links and reads what the path gives
+// until its end: for the system's own files (/proc, /sys), never for files a user may replace.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
+// Reads a whole regular file of at most `max_bytes` bytes, opened as File::open_regular does; nothing when
+// it cannot be read, is no regular file (a link included) or is longer than `max_bytes`.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes);
+
 // Replaces the file's content so that a crash never leaves a half-written file: writes a temporary file
-// in the same folder, flushes it and renames it over the old one. Returns the system error code, 0 on success.
-int write_file_atomic(const std::filesystem::path& path, const std::string& content);
+// in the same folder with the permission bits `permissions`, flushes it and renames it over the old one.
+// A write that fails removes its temporary file; temporaries that an earlier save of this name left
+// behind (a process that was killed mid-save) are removed first. Returns the system error code, 0 on
+// success.
+int write_file_atomic(const std::filesystem::path& path, const std::string& content, unsigned permissions = 0644);
 
 // Removes a file (not a folder); returns the system error code, 0 on success.
 int remove_file(const std::filesystem::path& path);
@@ -50,7 +69,8 @@ int remove_file(const std::filesystem::path& path);
 // Renames a path; returns the system error code, 0 on success.
 int rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Creates the folder and its missing parents; returns the system error code, 0 on success.
-int create_folders(const std::filesystem::path& path);
+// Creates the folder and its missing parents; returns the system error code, 0 on success. A folder that
+// is created gets `permissions` (less the umask); an existing folder is left as it is.
+int create_folders(const std::filesystem::path& path, unsigned permissions = 0777);
 
 }  // namespace kovalith

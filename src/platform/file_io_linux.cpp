@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +22,40 @@ std::optional<File> File::open(const std::filesystem::path& path, Mode mode, int
         return std::nullopt;
     }
     return File(fd);
+}
+
+std::optional<File> File::create(const std::filesystem::path& path, unsigned permissions, int& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, permissions);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    File file(fd);
+    if (fchmod(fd, permissions) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    return file;
+}
+
+std::optional<File> File::open_regular(const std::filesystem::path& path, uint64_t& size, int& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    File file(fd);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;
+        return std::nullopt;
+    }
+    size = static_cast<uint64_t>(st.st_size);
+    return file;
 }
 
 long long File::read(void* buffer, size_t n, int& error) {
@@ -80,28 +117,84 @@ File::~File() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    int error = 0;
-    auto file = File::open(path, File::Mode::Read, error);
-    if (!file) return std::nullopt;
+namespace {
+
+// The rest of the file, read until its end; nothing when a read fails or the content would pass `max_bytes`.
+std::optional<std::string> read_to_end(File& file, uint64_t max_bytes) {
     std::string content;
     char buffer[65536];
+    int error = 0;
     for (;;) {
-        const long long got = file->read(buffer, sizeof buffer, error);
+        const long long got = file.read(buffer, sizeof buffer, error);
         if (got < 0) return std::nullopt;
         if (got == 0) return content;
+        if (content.size() + static_cast<uint64_t>(got) > max_bytes) return std::nullopt;
         content.append(buffer, static_cast<size_t>(got));
     }
 }
 
-int write_file_atomic(const std::filesystem::path& path, const std::string& content) {
+}  // namespace
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+    int error = 0;
+    auto file = File::open(path, File::Mode::Read, error);
+    if (!file) return std::nullopt;
+    return read_to_end(*file, UINT64_MAX);
+}
+
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes) {
+    int error = 0;
+    uint64_t size = 0;
+    auto file = File::open_regular(path, size, error);
+    if (!file || size > max_bytes) return std::nullopt;
+    // A file that grew past the limit since it was measured is refused all the same.
+    return read_to_end(*file, max_bytes);
+}
+
+namespace {
+
+// The temporaries of `path` are named "{name}.tmp-{process id}-{sequence}".
+std::string temp_prefix(const std::filesystem::path& path) { return path.filename().string() + ".tmp-"; }
+
+// Removes the temporaries of `path` whose writer is no longer running: each save removes its own, so
+// those are what a killed or crashed save left. A running writer's file is left alone.
+void remove_stale_temporaries(const std::filesystem::path& path) {
+    const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const std::string prefix = temp_prefix(path);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix)) continue;
+        const std::string_view rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string_view::npos) continue;
+        pid_t writer = 0;
+        bool digits = true;
+        for (const char c : rest.substr(0, dash)) {
+            if (c < '0' || c > '9' || writer > 100000000) digits = false;
+            else writer = writer * 10 + (c - '0');
+        }
+        if (!digits) continue;
+        if (kill(writer, 0) != 0 && errno == ESRCH) (void)unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
+int write_file_atomic(const std::filesystem::path& path, const std::string& content, unsigned permissions) {
     static std::atomic<unsigned> sequence{0};
-    auto temp = path;
-    temp += ".tmp-" + std::to_string(process_id()) + "-" + std::to_string(sequence++);
+    remove_stale_temporaries(path);
+    const std::filesystem::path temp = path.parent_path() / (temp_prefix(path) + std::to_string(process_id()) + "-" +
+                                                             std::to_string(sequence++));
     int error = 0;
     {
-        auto file = File::open(temp, File::Mode::WriteTruncate, error);
-        if (!file) return error;
+        auto file = File::create(temp, permissions, error);
+        if (!file) {
+            ::unlink(temp.c_str());
+            return error;
+        }
         if (!file->write_all(content.data(), content.size(), error) || !file->sync(error)) {
             ::unlink(temp.c_str());
             return error;
@@ -121,10 +214,16 @@ int rename_path(const std::filesystem::path& from, const std::filesystem::path& 
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-int create_folders(const std::filesystem::path& path) {
+int create_folders(const std::filesystem::path& path, unsigned permissions) {
     std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    return ec ? ec.value() : 0;
+    if (std::filesystem::is_directory(path, ec)) return 0;
+    const std::filesystem::path parent = path.parent_path();
+    if (!parent.empty() && parent != path) {
+        std::filesystem::create_directories(parent, ec);
+        if (ec) return ec.value();
+    }
+    if (::mkdir(path.c_str(), permissions) != 0 && errno != EEXIST) return errno;
+    return 0;
 }
 
 }  // namespace kovalith

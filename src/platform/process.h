@@ -11,6 +11,10 @@ namespace kovalith {
 
 uint32_t process_id();
 
+// Makes a write past the file-size limit fail with the too-large code instead of ending the program
+// (SIGXFSZ ignored), so the writer can report it and remove what it wrote. Call once at start-up.
+void ignore_file_size_signal();
+
 // The path of the running program's own executable, or nothing when it cannot be read.
 std::optional<std::filesystem::path> current_exe();
 

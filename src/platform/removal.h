@@ -15,9 +15,10 @@ namespace kovalith {
 // All names are single components relative to this folder.
 class RemovalDir {
 public:
-    // Opens the folder that holds the last component of `path` (links on the way there are followed, as the
-    // caller named them) and stores that component in `name`. Trailing separators and "." components are
-    // ignored. Nothing on failure, with the system error code in `error`; a path without a last name
+    // Opens the folder that holds the last component of `path`, reached from the root folder component by
+    // component, and stores that component in `name`. No link on the way is followed, except one that only
+    // root can change (the link and the folder holding it both owned by root); any other link fails with
+    // the too-many-links code. Trailing separators and "." components are ignored. Nothing on failure, with the system error code in `error`; a path without a last name
     // (a root, ".", a path ending in "..") is refused with the invalid-argument code. The holder needs no
     // permission to be listed; it serves to reach, open and remove its entries.
     static std::optional<RemovalDir> open_holder(const std::filesystem::path& path, std::filesystem::path& name,
@@ -40,6 +41,9 @@ public:
 
     // The kind of the entry itself, a link not followed; 0, or the system error code.
     int entry_kind(const std::filesystem::path& name, EntryKind& kind) const;
+
+    // The identity of the entry itself, a link not followed; 0, or the system error code.
+    int entry_id(const std::filesystem::path& name, NodeId& id) const;
 
     // The names of this folder's entries in listing order, "." and ".." left out. A listing that fails
     // part-way gives the names read until then and the error code in `error` (0 when the listing is whole).
@@ -71,5 +75,12 @@ private:
     NodeId id_;
     bool mount_root_ = false;
 };
+
+namespace detail {
+
+// Lets tests walk to a holder by hand, as on a kernel without openat2 (true again restores the default).
+void allow_openat2(bool allowed);
+
+}  // namespace detail
 
 }  // namespace kovalith

@@ -1,16 +1,21 @@
-// Removal relative to open folders on Linux: openat(O_NOFOLLOW | O_DIRECTORY), fstatat(AT_SYMLINK_NOFOLLOW)
-// and unlinkat, so no step resolves a path that could have been swapped for a link.
+// Removal relative to open folders on Linux: the holder reached from the root without following a link
+// (openat2 with RESOLVE_NO_SYMLINKS, or a walk of openat(O_NOFOLLOW | O_DIRECTORY)), then fstatat
+// (AT_SYMLINK_NOFOLLOW) and unlinkat, so no step resolves a path that could have been swapped for a link.
 #include "platform/removal.h"
 
 #include "platform/path_text.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -34,7 +39,110 @@ std::string holder_of(std::string_view s) {
     }
 }
 
+// How many links one walk may follow, as the kernel's own limit for a path.
+constexpr int kMaxLinks = 40;
+
+std::atomic<bool> openat2_allowed{true};
+
+// Splits a path into its name components, dropping empty and "." ones.
+void push_components(std::string_view s, std::deque<std::string>& out, bool at_front) {
+    std::deque<std::string> parts;
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t end = s.find('/', start);
+        if (end == std::string_view::npos) end = s.size();
+        const std::string_view part = s.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        start = end + 1;
+    }
+    if (at_front) out.insert(out.begin(), parts.begin(), parts.end());
+    else out.insert(out.end(), parts.begin(), parts.end());
+}
+
+// A link that neither its owner nor the owner of its folder can be other than root: only root can swap
+// it, so following it cannot lead a removal anywhere the system's owner did not put it.
+bool is_fixed_link(const struct stat& link, int folder_fd) {
+    struct stat folder;
+    return link.st_uid == 0 && fstat(folder_fd, &folder) == 0 && folder.st_uid == 0;
+}
+
+// Opens `folder` component by component from "/" (from the current folder for a relative path) with
+// O_NOFOLLOW; a link on the way is followed only when it is fixed (see is_fixed_link), its target walked
+// the same way. A path descriptor, or -1 with the error code in `error` (a refused link gives ELOOP).
+int open_walking(const std::string& folder, int& error) {
+    int fd = ::open(folder.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    std::deque<std::string> rest;
+    push_components(folder, rest, false);
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string name = std::move(rest.front());
+        rest.pop_front();
+        const int entry = openat(fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (entry < 0 || fstat(entry, &st) != 0) {
+            error = errno;
+            if (entry >= 0) ::close(entry);
+            ::close(fd);
+            return -1;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            fd = entry;
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode) || !is_fixed_link(st, fd) || ++links > kMaxLinks) {
+            error = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+            ::close(entry);
+            ::close(fd);
+            return -1;
+        }
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t length = readlinkat(entry, "", target.data(), target.size());
+        ::close(entry);
+        if (length < 0 || static_cast<size_t>(length) >= target.size()) {
+            error = length < 0 ? errno : ENAMETOOLONG;
+            ::close(fd);
+            return -1;
+        }
+        target.resize(static_cast<size_t>(length));
+        if (!target.empty() && target.front() == '/') {
+            ::close(fd);
+            fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) {
+                error = errno;
+                return -1;
+            }
+        }
+        push_components(target, rest, true);
+    }
+    return fd;
+}
+
+// Opens the folder `folder` as a path descriptor without following any link but the fixed ones; -1 with
+// the error code in `error`.
+int open_folder_from_root(const std::string& folder, int& error) {
+    if (openat2_allowed.load()) {
+        open_how how{};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_NO_SYMLINKS;
+        const long fd = syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how);
+        if (fd >= 0) return static_cast<int>(fd);
+        // A kernel without openat2 walks by hand; a link on the way may be a fixed one, which the walk allows.
+        if (errno != ENOSYS && errno != ELOOP) {
+            error = errno;
+            return -1;
+        }
+    }
+    return open_walking(folder, error);
+}
+
 }  // namespace
+
+void detail::allow_openat2(bool allowed) { openat2_allowed.store(allowed); }
 
 // Takes over an open folder descriptor, reading its identity and whether it is a mount point.
 std::optional<RemovalDir> RemovalDir::adopt(int fd, int& error) {
@@ -78,11 +186,8 @@ std::optional<RemovalDir> RemovalDir::open_holder(const std::filesystem::path& p
         return std::nullopt;
     }
     // A path descriptor: removing an entry needs no permission to list the folder that holds it.
-    const int fd = ::open(holder_of(path.native()).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
+    const int fd = open_folder_from_root(holder_of(path.native()), error);
+    if (fd < 0) return std::nullopt;
     name = *last;
     return adopt(fd, error);
 }
@@ -117,6 +222,13 @@ int RemovalDir::entry_kind(const std::filesystem::path& name, EntryKind& kind) c
     else if (S_ISDIR(st.st_mode)) kind = EntryKind::Dir;
     else if (S_ISLNK(st.st_mode)) kind = EntryKind::Link;
     else kind = EntryKind::Other;
+    return 0;
+}
+
+int RemovalDir::entry_id(const std::filesystem::path& name, NodeId& id) const {
+    struct stat st;
+    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    id = NodeId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     return 0;
 }
 

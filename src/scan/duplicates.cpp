@@ -45,26 +45,30 @@ public:
 
     struct Outcome {
         bool ok = false;
-        bool whole = false;  // the end of the file was reached, so the digest covers all of it
+        bool whole = false;  // the digest covers the file's whole length
         Digest digest{};
     };
 
-    Outcome digest(const std::filesystem::path& path, std::optional<uint64_t> limit) {
+    // Digests the first `limit` bytes (all when nothing) of the regular file at `path`. Only a regular
+    // file is read, and never past its length: `expected` when the walk recorded one (a file whose length
+    // changed since is no candidate of that length any more), else the length it has when opened. So a
+    // candidate replaced by a pipe, a device or a link to one is dropped instead of blocking the scan.
+    Outcome digest(const std::filesystem::path& path, std::optional<uint64_t> limit,
+                   std::optional<uint64_t> expected = std::nullopt) {
         Outcome out;
         if (!ctx_) return out;
         int error = 0;
-        auto file = File::open(path, File::Mode::Read, error);
-        if (!file) return out;
+        uint64_t size = 0;
+        auto file = File::open_regular(path, size, error);
+        if (!file || (expected && size != *expected)) return out;
         if (EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) return out;
-        uint64_t remaining = limit.value_or(UINT64_MAX);
+        uint64_t remaining = std::min(limit.value_or(UINT64_MAX), size);
+        out.whole = remaining == size;
         while (remaining > 0) {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(remaining, buffer_.size()));
             const long long got = file->read(buffer_.data(), want, error);
             if (got < 0) return out;
-            if (got == 0) {
-                out.whole = true;
-                break;
-            }
+            if (got == 0) return out;  // shorter than measured: it changed while being read
             if (EVP_DigestUpdate(ctx_, buffer_.data(), static_cast<size_t>(got)) != 1) return out;
             remaining -= static_cast<uint64_t>(got);
         }
@@ -201,7 +205,9 @@ std::vector<PathGroup> find_duplicate_groups(SizeGroups size_groups) {
     // Stage 1: digest of the first 64 KiB.
     std::vector<Hasher::Outcome> prefix(candidates.size());
     run_jobs(candidates.size(),
-             [&](Hasher& hasher, size_t i) { prefix[i] = hasher.digest(candidates[i].path, kPrefixLength); });
+             [&](Hasher& hasher, size_t i) {
+                 prefix[i] = hasher.digest(candidates[i].path, kPrefixLength, candidates[i].size);
+             });
     std::vector<std::vector<size_t>> prefix_groups;
     for (const auto& members : by_size) {
         for (auto& part : split_by_digest(members, prefix)) prefix_groups.push_back(std::move(part));
@@ -220,7 +226,8 @@ std::vector<PathGroup> find_duplicate_groups(SizeGroups size_groups) {
     std::stable_sort(to_read.begin(), to_read.end(),
                      [&](size_t a, size_t b) { return candidates[a].size > candidates[b].size; });
     run_jobs(to_read.size(), [&](Hasher& hasher, size_t i) {
-        full[to_read[i]] = hasher.digest(candidates[to_read[i]].path, std::nullopt);
+        const Candidate& candidate = candidates[to_read[i]];
+        full[to_read[i]] = hasher.digest(candidate.path, std::nullopt, candidate.size);
     });
 
     std::vector<PathGroup> groups;

@@ -4,6 +4,7 @@
 #include "platform/dir_listing.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
+#include "util/utf8.h"
 
 namespace kovalith {
 
@@ -17,6 +18,18 @@ std::optional<std::filesystem::path> data_folder() {
         if (old_info && old_info->kind == EntryKind::Dir) (void)rename_path(older, current);
     }
     return current;
+}
+
+std::optional<std::string> read_settings_file(const std::filesystem::path& folder, const char* name) {
+    auto text = read_regular_file(folder / name, kSettingsFileLimit);
+    if (!text || !is_valid_utf8(*text)) return std::nullopt;
+    return text;
+}
+
+int write_settings_file(const std::filesystem::path& folder, const char* name, const std::string& content,
+                        unsigned permissions) {
+    if (const int code = create_folders(folder, 0700); code != 0) return code;
+    return write_file_atomic(folder / name, content, permissions);
 }
 
 }  // namespace kovalith

@@ -31,7 +31,19 @@ SenderSettings& settings() {
     return *instance;
 }
 
-size_t discard_response(char*, size_t size, size_t count, void*) { return size * count; }
+// The response is never downloaded: the transfer stops as soon as the final status line and its headers
+// are in, and should any body byte still arrive, at once. So a server that streams an endless body
+// cannot keep a sender thread busy. Returning less than was given ends the transfer.
+size_t stop_after_headers(char* data, size_t size, size_t count, void* curl) {
+    const size_t length = size * count;
+    const bool end_of_headers = (length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n');
+    if (!end_of_headers) return length;
+    long status = 0;
+    curl_easy_getinfo(static_cast<CURL*>(curl), CURLINFO_RESPONSE_CODE, &status);
+    return status >= 200 ? 0 : length;  // an interim "100 Continue" is followed by the real status
+}
+
+size_t refuse_body(char*, size_t, size_t, void*) { return 0; }
 
 }  // namespace
 
@@ -78,7 +90,9 @@ void post_event(nlohmann::json event, StatsEndpoint endpoint) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!endpoint.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, endpoint.ca_file.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard_response);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, stop_after_headers);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, curl);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, refuse_body);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads must not get the resolver's signals
     (void)curl_easy_perform(curl);
     curl_easy_cleanup(curl);

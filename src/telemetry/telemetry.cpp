@@ -1,7 +1,6 @@
 // Reading and writing the statistics settings file, and the random install id.
 #include "telemetry/telemetry.h"
 
-#include "platform/file_io.h"
 #include "telemetry/data_folder.h"
 #include "util/utf8.h"
 #include "util/uuid.h"
@@ -56,9 +55,7 @@ std::string telemetry_file_text(const Telemetry& telemetry) {
 Telemetry load_telemetry() {
     std::string content;
     if (auto folder = data_folder()) {
-        if (auto read = read_whole_file(*folder / kFileName); read && is_valid_utf8(*read)) {
-            content = std::move(*read);
-        }
+        if (auto read = read_settings_file(*folder, kFileName)) content = std::move(*read);
     }
     return parse_telemetry(content);
 }
@@ -67,8 +64,7 @@ void set_consent(Telemetry& telemetry, bool yes) {
     telemetry.consent_state = yes ? ConsentState::Granted : ConsentState::Declined;
     const auto folder = data_folder();
     if (!folder) return;
-    (void)create_folders(*folder);
-    (void)write_file_atomic(*folder / kFileName, telemetry_file_text(telemetry));
+    (void)write_settings_file(*folder, kFileName, telemetry_file_text(telemetry), 0644);
 }
 
 }  // namespace kovalith

@@ -1,5 +1,6 @@
 #include "applock/applock_config.h"
 #include "applock/password.h"
+#include "platform/process.h"
 
 #include "test_support.h"
 
@@ -7,6 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kovalith {
 
@@ -77,6 +82,41 @@ TEST(ApplockFile, LoadFallsBackToAnEmptyRecord) {
     EXPECT_EQ(got.locked_apps, Paths{"/A/Foo.app"});
 }
 
+// Only a regular file of at most 1 MiB is read: anything else reads as missing, without waiting on a
+// writer or reading without end.
+TEST(ApplockFile, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
+    const std::string head = "s\n" + kDigest + "\n";
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        bool read;
+    } cases[] = {
+        {"a pipe with no writer", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false},
+        {"a link to an endless device", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }, false},
+        {"a link to a valid file",
+         [&](const auto& p) {
+             test::write_file(p.parent_path() / "real", head);
+             std::filesystem::create_symlink(p.parent_path() / "real", p);
+         },
+         false},
+        {"1,048,576 bytes", [&](const auto& p) { test::write_file(p, head + std::string(1048576 - head.size(), 'a')); },
+         true},
+        {"1,048,577 bytes", [&](const auto& p) { test::write_file(p, head + std::string(1048577 - head.size(), 'a')); },
+         false},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        c.make(dir / "applock");
+        const std::string message = test::in_child([&]() -> std::string {
+            alarm(20);  // a read that blocks ends the child instead of the suite
+            const AppLockConfig got = load_applock_from(dir.path);
+            if ((got.salt == "s") != c.read) return c.read ? "not read" : "read";
+            return "";
+        });
+        EXPECT_EQ(message, "") << c.what;
+    }
+}
+
 TEST(ApplockFile, SaveWritesTheWholeFileInItsFormAndLoadsBack) {
     test::TempDir dir;
     const auto folder = dir / "config" / "kovalith";  // created with its missing parent
@@ -93,6 +133,10 @@ TEST(ApplockFile, SaveWritesTheWholeFileInItsFormAndLoadsBack) {
     EXPECT_EQ(test::read_file(folder / "applock"),
               config.salt + "\n" + config.password_hash + "\n/Uygulamalar/Çizim Şeması.app\n   \n/A/Foo.app\n/A/Foo.app\n");
     EXPECT_EQ(folder_names(folder), std::vector<std::string>{"applock"}) << "a temporary file was left behind";
+    // The file holds the salt and the digest, and the folder it is in was made for the owner alone.
+    EXPECT_EQ(std::filesystem::status(folder / "applock").permissions(), std::filesystem::perms::owner_read |
+                                                                               std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
 
     const AppLockConfig back = load_applock_from(folder);
     EXPECT_EQ(back.salt, config.salt);
@@ -133,6 +177,29 @@ TEST(ApplockFile, SaveReportsFailures) {
     EXPECT_EQ(message, "");
     EXPECT_EQ(test::read_file(folder / "applock"), "old\nold\n");
     EXPECT_EQ(folder_names(folder), std::vector<std::string>{"applock"});
+}
+
+// A save that fails part-way (here past the file-size limit) or that an earlier run left unfinished leaves
+// no temporary file: the failed one is removed at once, one of a process that is gone by the next save.
+TEST(ApplockFile, SavesLeaveNoTemporaryFileBehind) {
+    test::TempDir dir;
+    const auto folder = dir / "kovalith";
+    test::write_file(folder / "applock", "old\nold\n");
+    test::write_file(folder / "applock.tmp-999999999-0", "left by a killed save");
+    test::write_file(folder / "applock.tmp-notes", "not a temporary of ours");
+    const std::string message = test::in_child([&]() -> std::string {
+        ignore_file_size_signal();
+        const rlimit limit{16, 16};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return "setrlimit failed";
+        AppLockConfig config;
+        set_password(config, "parola12");
+        const auto error = save_applock_to(folder, config);
+        if (!error || error->text != "File too large (os error 27)") return "save past the limit did not fail";
+        return "";
+    });
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(test::read_file(folder / "applock"), "old\nold\n");
+    EXPECT_EQ(folder_names(folder), (std::vector<std::string>{"applock", "applock.tmp-notes"}));
 }
 
 TEST(ApplockFile, UsesTheDataFolder) {

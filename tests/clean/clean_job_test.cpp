@@ -3,6 +3,7 @@
 
 #include "platform/errors.h"
 #include "platform/path_text.h"
+#include "platform/removal.h"
 #include "platform/trash.h"
 
 #include "test_support.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <future>
 #include <linux/magic.h>
@@ -159,12 +161,17 @@ TEST(CleanJob, RecycleBinFailuresCarryTheServiceDescription) {
     test::TempDir dir;
     const std::string failure = test::in_child([&]() -> std::string {
         use_fake_home(dir / "home");
-        const fs::path missing = dir / "missing.iso";
-        std::vector<FoundItem> items = {item(missing, 5, Category::Large),
+        // The recycle bin cannot be made where a file stands in its place.
+        test::write_file(dir / "home" / "not-a-folder", "");
+        setenv("XDG_DATA_HOME", (dir / "home" / "not-a-folder").c_str(), 1);
+        const fs::path refused = dir / "refused.iso";
+        test::write_file(refused, "stays");
+        std::vector<FoundItem> items = {item(refused, 5, Category::Large),
                                         item(dir / "missing.tmp", 6, Category::Junk)};
         const Finished done = run_job(items, false);
         if (!done.result || done.result->failed.size() != 2) return "both items must fail";
-        const std::string prefix = path_display(missing) + ": ";
+        if (test::read_file(refused) != "stays") return "the refused item is gone";
+        const std::string prefix = path_display(refused) + ": ";
         const std::string& text = done.result->first_error.value_or("");
         if (!text.starts_with(prefix) || text.size() == prefix.size() || text.find('\n') != std::string::npos)
             return "first error is not the trashed item's one-line description: " + text;
@@ -172,6 +179,78 @@ TEST(CleanJob, RecycleBinFailuresCarryTheServiceDescription) {
         return "";
     });
     EXPECT_EQ(failure, "");
+}
+
+// A path that is gone is found so on the way to it, before the recycle bin is asked.
+TEST(CleanJob, AMissingItemForTheRecycleBinFailsWithTheNotFoundError) {
+    if (!use_disk_backed_temp()) GTEST_SKIP() << "no disk-backed temporary folder for the recycle bin";
+    test::TempDir dir;
+    const std::string failure = test::in_child([&]() -> std::string {
+        use_fake_home(dir / "home");
+        const fs::path missing = dir / "missing.iso";
+        std::vector<FoundItem> items = {item(missing, 5, Category::Large)};
+        const Finished done = run_job(items, false);
+        if (!done.result || done.result->failed.size() != 1) return "the item must fail";
+        if (done.result->first_error != path_display(missing) + ": " + os_error_text(ENOENT))
+            return "first error is " + done.result->first_error.value_or("absent");
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+}
+
+// After the scan, a folder above the selected item is replaced by a link of the user's to a folder
+// elsewhere that holds entries of the same names. The clean must touch nothing there: the item fails
+// with the system's too-many-links error and comes back, whether the holder is reached by openat2 or by
+// the walk by hand.
+TEST(CleanJob, AFolderAboveTheItemSwappedForALinkIsNeverFollowed) {
+    if (!use_disk_backed_temp()) GTEST_SKIP() << "no disk-backed temporary folder for the recycle bin";
+    const struct {
+        const char* what;
+        const char* swapped;  // the folder under the home replaced by a link
+        const char* entry;    // the item's path below it
+        bool folder;          // the item is a folder with a file in it
+        Category category;
+        bool permanent;
+    } cases[] = {
+        {"junk file", "sub", "x.tmp", false, Category::Junk, false},
+        {"junk-folder total", ".cache", "thumbnails", true, Category::Junk, false},
+        {"large file to the recycle bin", "sub", "big.iso", false, Category::Large, false},
+        {"permanent delete", "sub", "big.iso", false, Category::Large, true},
+    };
+    for (const bool openat2 : {true, false}) {
+        for (const auto& c : cases) {
+            test::TempDir dir;
+            const std::string failure = test::in_child([&]() -> std::string {
+                const fs::path home = dir / "home";
+                use_fake_home(home);
+                detail::allow_openat2(openat2);
+                const fs::path elsewhere = dir / "elsewhere";
+                const fs::path leaf = c.folder ? fs::path(c.entry) / "inner" : fs::path(c.entry);
+                test::write_file(home / c.swapped / leaf, "mine");
+                test::write_file(elsewhere / leaf, "not mine");
+                std::vector<FoundItem> items = {item(home / c.swapped / c.entry, 4, c.category)};
+                const auto handed = items;
+
+                fs::rename(home / c.swapped, home / (std::string(c.swapped) + ".real"));
+                fs::create_directory_symlink(elsewhere, home / c.swapped);
+                if (lchown((home / c.swapped).c_str(), 65534, 65534) != 0) return "lchown failed";
+                if (lchown(home.c_str(), 65534, 65534) != 0) return "chown of the home failed";
+
+                const Finished done = run_job(items, c.permanent);
+                if (!done.result) return "no outcome";
+                if (done.result->failed != handed) return "the item did not come back failed";
+                const std::string expected = path_display(handed[0].path) + ": " + os_error_text(ELOOP);
+                if (done.result->first_error != expected)
+                    return "first error is " + done.result->first_error.value_or("absent");
+                if (test::read_file(elsewhere / leaf) != "not mine") return "the entry outside the selection is gone";
+                if (test::read_file(home / (std::string(c.swapped) + ".real") / leaf) != "mine")
+                    return "the moved item is gone";
+                if (present(home / ".local" / "share" / "Trash" / "files" / c.entry)) return "something was trashed";
+                return "";
+            });
+            EXPECT_EQ(failure, "") << c.what << (openat2 ? " (openat2)" : " (walk by hand)");
+        }
+    }
 }
 
 TEST(MoveToTrash, RefusesMemoryFileSystemsAndKeepsTheFile) {

@@ -50,6 +50,23 @@ TEST(HardwareReply, BrokenOutputGivesTheEmptyMemoryRowAlone) {
     EXPECT_EQ(rows[0].name, "Win\xEF\xBF\xBD");
 }
 
+// A reply nested 100,000 levels deep is read like any other: no copy or walk of it runs out of stack,
+// and a field holding such a value reads as empty.
+TEST(HardwareReply, AVeryDeepReplyIsReadWithoutRunningOutOfStack) {
+    const std::string deep_list = std::string(100000, '[') + std::string(100000, ']');
+    std::string deep_object;
+    for (int i = 0; i < 100000; ++i) deep_object += "{\"a\":";
+    deep_object += "1" + std::string(100000, '}');
+    const std::string reply = R"({"cs":{"Manufacturer":)" + deep_object + R"(,"Model":"X1"},"cpu":)" + deep_list + "}";
+    const auto rows = hardware_from_output(reply, "Microsoft");
+    const std::vector<HwComponent> expected = {
+        {kKindComputer, "", "X1", ""},
+        {kKindProcessor, "", "", "0 çekirdek / 0 iş parçacığı"},
+        kEmptyMemoryRow,
+    };
+    EXPECT_EQ(rows, expected);
+}
+
 TEST(HardwareReply, ListShapes) {
     struct Case {
         const char* cpu;

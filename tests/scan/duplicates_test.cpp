@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kovalith {
 
@@ -87,6 +90,34 @@ TEST(HashGroups, UnreadableCandidateIsLeftOut) {
         return "";
     });
     EXPECT_EQ(message, "");
+}
+
+// A candidate replaced after the walk by something that is no regular file of its recorded length is
+// dropped without being waited on or read without end; the real copies still form their group.
+TEST(FindDuplicates, ACandidateReplacedAfterTheWalkIsDropped) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> replace;
+    } cases[] = {
+        {"a pipe with no writer", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a link to an identical copy", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "a", p); }},
+        {"a longer file", [](const fs::path& p) { make_file(p, 50001, 'z'); }},
+    };
+    for (const auto& c : cases) {
+        test::TempDir tmp;
+        for (const char* name : {"a", "b", "c"}) make_file(tmp / name, 50000, 'z');
+        fs::remove(tmp / "b");
+        c.replace(tmp / "b");
+        const fs::path dir = tmp.path;
+        const std::string message = test::in_child([&]() -> std::string {
+            alarm(20);  // a hashing that blocks ends the child instead of the suite
+            const auto groups = find_duplicate_groups(SizeGroups{{50000, {dir / "a", dir / "b", dir / "c"}}});
+            if (groups != std::vector<PathGroup>{{dir / "a", dir / "c"}}) return "groups " + describe(groups);
+            return "";
+        });
+        EXPECT_EQ(message, "") << c.what;
+    }
 }
 
 // The parallel pipeline must give exactly what one file after the other gives.

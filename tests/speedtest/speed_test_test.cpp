@@ -1,11 +1,14 @@
 // Speed test: block sizes and progress, the file guard, creation errors and the fill pattern.
 #include "speedtest/speed_test.h"
 
+#include "platform/process.h"
+
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -120,6 +123,28 @@ TEST(SpeedTest, ReadOnlyFolderEndsWithTheCreationErrorAndLeavesNoFile) {
     });
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(folder_is_empty(folder));
+}
+
+}  // namespace kovalith
+
+namespace kovalith {
+
+// Under a file-size limit below the test's length (`ulimit -f`), the write fails and is reported as such
+// instead of the signal ending the program, and the test file is gone.
+TEST(SpeedTest, AFileSizeLimitEndsWithTooLargeAndLeavesNoFile) {
+    test::TempDir dir;
+    const std::string message = test::in_child([&]() -> std::string {
+        ignore_file_size_signal();
+        const rlimit limit{kMiB, kMiB};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return "setrlimit failed";
+        auto progress = make_counter();
+        const auto outcome = speed_test(dir.path, 20 * kMiB, progress);
+        if (outcome.result) return "the test passed the file-size limit";
+        if (outcome.error_text != "File too large (os error 27)") return "error text: " + outcome.error_text;
+        if (!folder_is_empty(dir.path)) return "the test file was left behind";
+        return "";
+    });
+    EXPECT_EQ(message, "");
 }
 
 }  // namespace kovalith

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -38,6 +39,14 @@ protected:
         server->Post("/api/events", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             res.status = status;
+            if (endless_body) {
+                // A body that goes on until the client leaves, or a minute has passed.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                res.set_chunked_content_provider("application/octet-stream", [until](size_t, httplib::DataSink& sink) {
+                    static const std::string chunk(64 * 1024, 'z');
+                    return std::chrono::steady_clock::now() < until && sink.write(chunk.data(), chunk.size());
+                });
+            }
         });
         server->Post(".*", [this](const httplib::Request& req, httplib::Response&) { record(req); });
         server->Get(".*", [this](const httplib::Request& req, httplib::Response&) { record(req); });
@@ -82,6 +91,7 @@ protected:
     std::thread listener;
     int port = 0;
     int status = 200;
+    bool endless_body = false;
     std::string url;
     std::mutex mutex;
     std::condition_variable arrived;
@@ -129,6 +139,15 @@ TEST_F(SenderTest, ServerCertificateIsVerified) {
     post_event({{"kind", "open"}}, {url, ""});
     post_event({{"kind", "open"}}, {"https://127.0.0.2:" + std::to_string(port) + "/api/events", cert().string()});
     EXPECT_EQ(count(), 0u);
+}
+
+// The response is not downloaded: a server whose body never ends does not hold the sender.
+TEST_F(SenderTest, AnEndlessResponseBodyIsNotDownloaded) {
+    endless_body = true;
+    auto posted = std::async(std::launch::async, [&] { post_event({{"kind", "scan"}}, {url, cert().string()}); });
+    EXPECT_EQ(posted.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the sender is still reading the body";
+    EXPECT_EQ(wait_for(1).size(), 1u);
 }
 
 TEST_F(SenderTest, FailuresChangeNothingForTheCaller) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <set>
 
 namespace kovalith {
@@ -120,6 +122,21 @@ TEST(TelemetryFile, FileThatIsNotUtf8ReadsAsEmpty) {
                   const Telemetry t = load_telemetry();
                   if (!is_uuid_v4(t.install_id)) return "id taken from a non-UTF-8 file: " + t.install_id;
                   if (t.consent_state != ConsentState::NotAsked) return "consent taken from a non-UTF-8 file";
+                  return "";
+              }),
+              "");
+}
+
+// A pipe in place of the file must not hold up the start: it reads as no file.
+TEST(TelemetryFile, APipeInItsPlaceReadsAsNoFile) {
+    test::TempDir root;
+    std::filesystem::create_directories(root / "config" / "kovalith");
+    ASSERT_EQ(mkfifo((root / "config" / "kovalith" / "telemetry").c_str(), 0600), 0);
+    EXPECT_EQ(test::in_child([&]() -> std::string {
+                  alarm(20);  // a read that blocks ends the child instead of the suite
+                  test::use_fake_home(root.path);
+                  const Telemetry t = load_telemetry();
+                  if (!is_uuid_v4(t.install_id) || t.consent_state != ConsentState::NotAsked) return "not read as no file";
                   return "";
               }),
               "");

@@ -4,7 +4,7 @@
 #include "platform/errors.h"
 #include "platform/path_text.h"
 #include "telemetry/data_folder.h"
-#include "util/utf8.h"
+#include "util/text.h"
 
 #include <string_view>
 
@@ -13,24 +13,6 @@ namespace kovalith {
 namespace {
 
 constexpr const char* kFileName = "applock";
-
-// Splits text into lines ended by line feeds; a carriage return before a line feed is dropped, and
-// there is no empty line after the final line feed.
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const size_t feed = text.find('\n');
-        if (feed == std::string_view::npos) {
-            lines.push_back(text);
-            break;
-        }
-        std::string_view line = text.substr(0, feed);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        text.remove_prefix(feed + 1);
-    }
-    return lines;
-}
 
 }  // namespace
 
@@ -42,7 +24,7 @@ std::string applock_file_text(const AppLockConfig& config) {
 
 AppLockConfig parse_applock_file(const std::string& text) {
     AppLockConfig config;
-    const auto lines = split_lines(text);
+    const auto lines = split_lines(text, CarriageReturns::DroppedBeforeFeed);
     if (lines.size() > 0) config.salt = std::string(lines[0]);
     if (lines.size() > 1) config.password_hash = std::string(lines[1]);
     for (size_t i = 2; i < lines.size(); ++i) {

@@ -12,7 +12,7 @@
 #include "panels.h"
 #include "platform/path_text.h"
 #include "ui_basics.h"
-#include "util/utf8.h"
+#include "util/text.h"
 
 namespace kovalith {
 
@@ -26,12 +26,6 @@ constexpr const char* kApplicationsFolder = "/Applications";
 
 float small_size(const App& app) { return app.theme().text(TextRole::Small).size; }
 
-// Unicode characters of a UTF-8 text: every byte that does not continue a sequence starts one.
-size_t char_count(const std::string& text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
 
 bool enter_pressed() { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false); }
 
@@ -97,7 +91,7 @@ void password_setup_form(const FontSet& fonts, AppLockConfig& config, std::strin
     password_field("##new_password", "Yeni şifre (en az 4 karakter)", password_input, kFieldWidth);
     password_field("##repeat_password", "Şifre tekrar", repeat_password, kFieldWidth);
     if (accent_button("Şifreyi kaydet")) {
-        if (char_count(password_input) < kMinPasswordChars) {
+        if (utf8_char_count(password_input) < kMinPasswordChars) {
             applock_message = "Şifre en az 4 karakter olmalı";
         } else if (password_input != repeat_password) {
             applock_message = "Şifreler aynı değil";

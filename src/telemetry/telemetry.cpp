@@ -2,10 +2,9 @@
 #include "telemetry/telemetry.h"
 
 #include "telemetry/data_folder.h"
-#include "util/utf8.h"
+#include "util/text.h"
 #include "util/uuid.h"
 
-#include <optional>
 
 namespace kovalith {
 
@@ -13,30 +12,16 @@ namespace {
 
 constexpr const char* kFileName = "telemetry";
 
-// The next line of `rest`, which is advanced past it; nothing when `rest` is used up.
-std::optional<std::string_view> next_line(std::string_view& rest) {
-    if (rest.empty()) return std::nullopt;
-    const size_t end = rest.find('\n');
-    if (end == std::string_view::npos) {
-        std::string_view line = rest;  // a final carriage return without a line feed stays
-        rest = {};
-        return line;
-    }
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
-
 }  // namespace
 
 std::string new_install_id() { return random_uuid_v4(); }
 
 Telemetry parse_telemetry(std::string_view content) {
     Telemetry telemetry;
-    const auto id = next_line(content);
-    const auto answer = next_line(content);
-    telemetry.install_id = id && !id->empty() ? std::string(*id) : new_install_id();
+    const auto lines = split_lines(content, CarriageReturns::DroppedBeforeFeed);
+    const std::string_view id = lines.size() > 0 ? lines[0] : std::string_view();
+    const std::string_view answer = lines.size() > 1 ? lines[1] : std::string_view();
+    telemetry.install_id = !id.empty() ? std::string(id) : new_install_id();
     if (answer == "no") {
         telemetry.consent_state = ConsentState::Declined;
     } else if (answer == "yes-hw") {

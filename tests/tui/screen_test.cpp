@@ -1,3 +1,4 @@
+#include "util/text.h"
 #include "screen.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ namespace {
 
 // The text padded with blanks to `width` characters (every test text is one column per character).
 std::string pad(const std::string& text, size_t width = 80) {
-    const size_t n = decode_utf8(text).size();
+    const size_t n = utf8_char_count(text);
     return n >= width ? text : text + std::string(width - n, ' ');
 }
 

@@ -32,12 +32,6 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// The character as UTF-8.
-std::string encode_utf8(char32_t c);
-
-// The UTF-8 text as characters; an ill-formed byte becomes U+FFFD.
-std::u32string decode_utf8(std::string_view text);
-
 class CellBuffer {
 public:
     CellBuffer() = default;

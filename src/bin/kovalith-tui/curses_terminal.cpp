@@ -13,6 +13,7 @@
 #include "grapheme.h"
 #include "platform/console.h"
 #include "util/thread.h"
+#include "util/text.h"
 
 namespace kovalith {
 
@@ -109,7 +110,7 @@ std::string capability(const char* name, const char* fallback) {
 
 // A single character one column wide, after which the terminal's cursor surely is on the next cell.
 bool plain_cell(const std::string& symbol) {
-    return symbol.size() == 1 || (decode_utf8(symbol).size() == 1 && text_width(symbol) == 1);
+    return symbol.size() == 1 || (utf8_char_count(symbol) == 1 && text_width(symbol) == 1);
 }
 
 }  // namespace
@@ -186,7 +187,7 @@ void CursesTerminal::paint_row(std::string& out, const CellBuffer& frame, int y)
         // A terminal that draws a joined cluster narrower would leave the old second cell showing:
         // blank both cells first.
         const bool joined_wide = x + 1 < frame.width() && frame.at(x + 1, y).symbol.empty() &&
-                                 decode_utf8(cell.symbol).size() > 1;
+                                 utf8_char_count(cell.symbol) > 1;
         if (joined_wide) out += "  " + move_to(y, x);
         out += cell.symbol;
         placed = plain_cell(cell.symbol);

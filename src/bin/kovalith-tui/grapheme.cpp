@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "cell_buffer.h"
+#include "util/text.h"
 
 namespace kovalith {
 
@@ -66,7 +67,6 @@ constexpr Range kTextStyleEmoji[] = {
 
 constexpr char32_t kJoiner = 0x200D;
 constexpr char32_t kEmojiStyle = 0xFE0F;
-constexpr char32_t kReplacement = 0xFFFD;
 
 template <size_t N>
 bool in(const Range (&table)[N], char32_t c) {
@@ -89,25 +89,25 @@ int char_columns(char32_t c) {
 }  // namespace
 
 std::vector<Grapheme> graphemes(std::string_view text) {
-    const std::u32string chars = decode_utf8(text);
+    const std::u32string chars = utf8_decode(text);
     std::vector<Grapheme> out;
     size_t i = 0;
     while (i < chars.size()) {
         const char32_t base = chars[i++];
         if (is_control(base)) {
-            out.push_back({encode_utf8(kReplacement), 1});
+            out.push_back({utf8_encode(kReplacementChar), 1});
             continue;
         }
-        Grapheme g{encode_utf8(base), char_columns(base)};
+        Grapheme g{utf8_encode(base), char_columns(base)};
         const bool pictographic = in(kPictographic, base);
         size_t indicators = is_regional_indicator(base) ? 1 : 0;
         while (i < chars.size()) {
             const char32_t c = chars[i];
             if (is_control(c)) break;
             if (c == kJoiner) {
-                g.text += encode_utf8(c);
+                append_utf8(g.text, c);
                 ++i;
-                if (pictographic && i < chars.size() && in(kPictographic, chars[i])) g.text += encode_utf8(chars[i++]);
+                if (pictographic && i < chars.size() && in(kPictographic, chars[i])) append_utf8(g.text, chars[i++]);
                 continue;
             }
             if (c == kEmojiStyle) {
@@ -118,7 +118,7 @@ std::vector<Grapheme> graphemes(std::string_view text) {
             } else if (!is_skin_tone(c) && char_columns(c) != 0) {
                 break;
             }
-            g.text += encode_utf8(c);
+            append_utf8(g.text, c);
             ++i;
         }
         out.push_back(std::move(g));

@@ -4,6 +4,7 @@
 #include "platform/path_text.h"
 #include "tui_app.h"
 #include "util/size_text.h"
+#include "util/text.h"
 #include "widgets.h"
 
 namespace kovalith {
@@ -19,7 +20,7 @@ const char* const kConsentText =
     "(işlemci, bellek, disk, ekran kartı, pil: marka, model, doluluk) gönderilsin mi?\n"
     "Dosya adları, yollar, seri numaraları ve kullanıcı adı asla gönderilmez.  [e]vet / [h]ayır";
 
-size_t char_count(const std::string& text) { return decode_utf8(text).size(); }
+size_t char_count(const std::string& text) { return utf8_char_count(text); }
 
 std::string pad_left(const std::string& text, size_t width) {
     const size_t n = char_count(text);

@@ -1,9 +1,9 @@
-#include "util/text.h"
 #include "screen.h"
 
 #include <gtest/gtest.h>
 
 #include "tui_app.h"
+#include "util/text.h"
 
 namespace kovalith {
 namespace {

@@ -65,7 +65,7 @@ struct EventLog {
 TEST(Keys, RefusalsWhileAScanRuns) {
     auto [tx, rx] = make_channel<ScanMsg>();
     TuiApp app = app_with(three_junk());
-    app.items[0].selected = true;
+    app.items.set_selected(0, true);
     app.scan_job = ScanJob{std::move(rx), make_counter()};
     app.phase = ScanPhase::Listing;
     for (Key key : {ch('d'), ch('D')}) {
@@ -122,7 +122,7 @@ TEST(Keys, QuitAndNothingSelected) {
 
 TEST(Keys, ConfirmationDialogClosesFirst) {
     TuiApp app = app_with(three_junk());
-    app.items[1].selected = true;
+    app.items.set_selected(1, true);
     EXPECT_FALSE(app.handle_key(ch('d')));
     EXPECT_EQ(app.dialog, TuiDialog::ConfirmClean);
     // Any key other than yes cancels, arrows and Esc included, and does nothing else.
@@ -300,7 +300,7 @@ TEST(ScanMessages, SnapshotsCarryTheSelectionAndDoneEndsTheScan) {
     app.apply_scan_messages();
     EXPECT_EQ(app.cursor, 0u);  // the list it replaced was empty
     EXPECT_EQ(app.phase, ScanPhase::Listing);
-    app.items[0].selected = true;  // the user ticks while the scan runs
+    app.items.set_selected(0, true);  // the user ticks while the scan runs
     app.cursor = 1;
 
     tx.send(ScanMsg{ScanPhase::Comparing, {a, b}});

@@ -91,31 +91,28 @@ BENCHMARK(BM_ApplyScanMessageOld)
     ->Iterations(5);
 
 // The session's road: the selection carried over and the list replaced (the old one freed) with its
-// totals, rows and groups brought up to date.
+// totals, rows and groups brought up to date. One list takes snapshot after snapshot, as during a scan.
 void BM_ApplyScanMessage(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
-    const std::vector<FoundItem> base = result_list(n);
-    const std::vector<FoundItem> next = next_snapshot(base, state.range(1) != 0);
+    const std::vector<FoundItem> snapshots[2] = {result_list(n), next_snapshot(result_list(n), state.range(1) != 0)};
+    ResultList items;
+    items.replace_carrying_selection(snapshots[0]);
+    size_t turn = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        // The list on screen came with the previous message; then the user selected everything.
-        ResultList items;
-        items.replace_carrying_selection(base);
-        items.select_category(kAllCategories, true);
-        std::vector<FoundItem> msg = next;
+        items.select_category(kAllCategories, true);  // the user selected everything before it arrives
+        std::vector<FoundItem> msg = snapshots[turn];
+        turn ^= 1;
         state.ResumeTiming();
         items.replace_carrying_selection(std::move(msg));
         benchmark::DoNotOptimize(items.found(Category::Duplicate).count);
-        state.PauseTiming();
-        items.clear();
-        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ApplyScanMessage)
     ->ArgsProduct({{100'000, 400'000}, {0, 1}})
     ->ArgNames({"items", "shuffled"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(8);
 
 // What one frame read before: the four category sums of the sidebar (or the terminal's tab titles), the
 // found and selected sums of the statistics cards and the footer's selected sum, each a walk of the list.

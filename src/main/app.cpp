@@ -12,7 +12,7 @@
 #include "panels.h"
 #include "platform/folders.h"
 #include "platform/path_text.h"
-#include "scan/selection.h"
+#include "session/session.h"
 #include "telemetry/data_folder.h"
 #include "telemetry/events.h"
 #include "util/size_text.h"
@@ -144,18 +144,10 @@ void App::ui() {
     }
 
     // 3. The clean outcome.
-    if (clean_job) {
-        if (std::optional<CleanResult> result = clean_job->result_rx.try_recv()) {
-            const uint64_t total = clean_job->total;
-            clean_job.reset();
-            const uint64_t removed = total >= result->failed.size() ? total - result->failed.size() : 0;
-            event_clean(telemetry, kClient, removed, result->freed);
-            status = "✔ " + std::to_string(removed) + " öğe temizlendi, " + format_size(result->freed) + " yer açıldı";
-            if (result->first_error)
-                status += " · " + std::to_string(result->failed.size()) + " öğe tamamen silinemedi: " +
-                          *result->first_error;
-            for (FoundItem& item : result->failed) items.push_back(std::move(item));
-        }
+    if (std::optional<AppliedClean> clean = apply_clean_outcome(clean_job, items, telemetry, kClient)) {
+        status = "✔ " + std::to_string(clean->removed) + " öğe temizlendi, " + format_size(clean->freed) + " yer açıldı";
+        if (clean->first_error)
+            status += " · " + std::to_string(clean->failed) + " öğe tamamen silinemedi: " + *clean->first_error;
     }
 
     // 4. The hardware list.
@@ -175,30 +167,11 @@ void App::ui() {
     // 6. Repaints while a clean runs.
     if (clean_job) ctx->request_repaint_after(kJobRepaint);
 
-    // 7. Every scan message waiting, in order.
-    while (scan_job) {
-        std::optional<ScanMsg> msg = scan_job->rx.try_recv();
-        if (!msg) break;
-        const uint64_t seen = scan_job->files_seen->load();
-        restore_selection(items, msg->items);
-        items = std::move(msg->items);
+    // 7. Every scan message waiting, in order; the shown category follows the results when it has none.
+    while (std::optional<AppliedScan> applied = apply_scan_message(scan_job, items, phase, telemetry, kClient)) {
         has_results = true;
-        phase = msg->phase;
-        if (phase == ScanPhase::Done) {
-            files_scanned = seen;
-            event_scan(telemetry, kClient, seen, items);
-            scan_job.reset();
-        }
-        // The shown category follows the results when it has none of them.
-        const auto has = [&](Category c) {
-            return std::any_of(items.begin(), items.end(), [c](const FoundItem& i) { return i.category == c; });
-        };
-        if (!items.empty() && !has(category))
-            for (Category c : kCategories)
-                if (has(c)) {
-                    category = c;
-                    break;
-                }
+        if (applied->phase == ScanPhase::Done) files_scanned = applied->files_seen;
+        category = shown_category(items, category);
     }
 
     // 8. The disk map.
@@ -266,14 +239,8 @@ void App::ui() {
     const std::vector<Dialog> dialogs{
         Dialog{"confirm", [this] { return confirm_open; },
                [this] {
-                   size_t count = 0;
-                   uint64_t bytes = 0;
-                   for (const FoundItem& item : items)
-                       if (item.selected) {
-                           ++count;
-                           bytes += item.size;
-                       }
-                   confirm_clean_dialog(*this, count, bytes);
+                   const Totals selected = items.selected();
+                   confirm_clean_dialog(*this, selected.count, selected.bytes);
                },
                [this] { confirm_open = false; }},
         Dialog{"applock", [this] { return pending_app.has_value(); },

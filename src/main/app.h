@@ -20,7 +20,10 @@
 #include "gui_context.h"
 #include "hardware/hw_component.h"
 #include "icon.h"
+#include "list_rows.h"
 #include "scan/records.h"
+#include "session/result_list.h"
+#include "session/scan_job.h"
 #include "speedtest/speed_test.h"
 #include "telemetry/telemetry.h"
 #include "theme.h"
@@ -41,12 +44,6 @@ struct Texture {
 
 // Makes a renderer texture from RGBA pixels (linear filtering); nothing when the renderer cannot.
 using TextureMaker = std::function<std::optional<Texture>(const RgbaImage&)>;
-
-// A running scan: its messages and the files it has seen so far.
-struct ScanJob {
-    Receiver<ScanMsg> rx;
-    Counter files_seen;
-};
 
 // A running disk map: its one message and the files measured so far.
 struct DiskmapJob {
@@ -79,7 +76,7 @@ struct App {
     std::optional<SpeedJob> speed_job;
     std::optional<Receiver<std::string>> applock_rx;  // messages of an app-lock service; none exists
     std::string folder;
-    std::vector<FoundItem> items;
+    ResultList items;
     std::string status;
     Telemetry telemetry;
     std::filesystem::path diskmap_folder;
@@ -106,6 +103,8 @@ struct App {
     ScanPhase phase = ScanPhase::Done;
     Category category = Category::Duplicate;
     Page page = Page::Categories;
+    // The rows of the shown category's result list, built again only when the list or the category changed.
+    ShownRows shown_rows;
 
     // Builds the state at start-up: both styles, the folder from the profile or the first argument of
     // `args` (args[0] is the program's name), the settings files, the hardware worker and the logo texture.

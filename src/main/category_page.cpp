@@ -15,7 +15,6 @@
 #include "platform/folders.h"
 #include "platform/path_text.h"
 #include "result_list.h"
-#include "scan/selection.h"
 #include "util/size_text.h"
 #include "workers.h"
 
@@ -48,7 +47,7 @@ const CategoryText& category_text(Category category) {
     return texts[index < texts.size() ? index : 0];
 }
 
-// What the page shows, worked out from the state on every frame.
+// What the page shows, read from the state on every frame (the list's totals are kept with it).
 struct PageFigures {
     size_t found_count = 0;
     uint64_t found_bytes = 0;
@@ -59,14 +58,11 @@ struct PageFigures {
 
 PageFigures figures(const App& app) {
     PageFigures f;
-    for (const FoundItem& item : app.items) {
-        ++f.found_count;
-        f.found_bytes += item.size;
-        if (item.selected) {
-            ++f.selected_count;
-            f.selected_bytes += item.size;
-        }
-    }
+    const Totals found = app.items.found(), selected = app.items.selected();
+    f.found_count = found.count;
+    f.found_bytes = found.bytes;
+    f.selected_count = selected.count;
+    f.selected_bytes = selected.bytes;
     f.examined = app.scan_job ? app.scan_job->files_seen->load(std::memory_order_relaxed) : app.files_scanned;
     return f;
 }
@@ -259,10 +255,10 @@ void selection_buttons(App& app) {
 
     float right = start.x + width - clear_size.x;
     ImGui::SetCursorScreenPos(ImVec2(right, start.y + (kTitleRow - clear_size.y) / 2.0f));
-    if (look_button(app, "clear", "Seçimi kaldır", look, true)) select_category(app.items, app.category, false);
+    if (look_button(app, "clear", "Seçimi kaldır", look, true)) app.items.select_category(app.category, false);
     right -= spacing + all_size.x;
     ImGui::SetCursorScreenPos(ImVec2(right, start.y + (kTitleRow - all_size.y) / 2.0f));
-    if (look_button(app, "all", "Tümünü seç", look, true)) select_category(app.items, app.category, true);
+    if (look_button(app, "all", "Tümünü seç", look, true)) app.items.select_category(app.category, true);
 
     const CategoryText& text = category_text(app.category);
     const std::string title = std::string(text.icon) + "  " + text.title;
@@ -284,7 +280,7 @@ void results_view(App& app, const Palette& colours) {
         notice_label(app, colours, "Dosyalar listelendi, kopyalar karşılaştırılıyor… Temizlik tarama bitince açılır.");
     add_space(6.0f);
 
-    const std::vector<ListRow> rows = category_rows(app.items, app.category);
+    const std::vector<ListRow>& rows = shown_rows(app.shown_rows, app.items, app.category);
     if (!rows.empty()) {
         Card card;
         const float margin = colours.card_margin;

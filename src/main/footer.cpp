@@ -4,7 +4,6 @@
 
 #include "page_widgets.h"
 #include "panels.h"
-#include "scan/selection.h"
 #include "util/size_text.h"
 
 namespace kovalith {
@@ -15,23 +14,9 @@ constexpr uint32_t kRed = 0xE5484DFF;
 constexpr float kFooterRow = 44.0f;
 constexpr float kDialogWidth = 380.0f;
 
-struct Selection {
-    size_t count = 0;
-    uint64_t bytes = 0;
-};
-
-Selection selected(const std::vector<FoundItem>& items, bool junk_only) {
-    Selection s;
-    for (const FoundItem& item : items)
-        if (item.selected && (!junk_only || item.category == Category::Junk)) {
-            ++s.count;
-            s.bytes += item.size;
-        }
-    return s;
-}
 
 // The two lines at the left of the footer row, in `width`.
-void footer_summary(const App& app, const Selection& selection, ImU32 secondary, float width) {
+void footer_summary(const App& app, const Totals& selection, ImU32 secondary, float width) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2.0f));
     ellipsis_label(app, std::to_string(selection.count) + " dosya seçildi", 14.5f, strong_text(), width);
     const std::string line =
@@ -41,7 +26,7 @@ void footer_summary(const App& app, const Selection& selection, ImU32 secondary,
 }
 
 // The footer row from its right edge: clean button or progress, "select all", then the summary.
-void footer_bar(App& app, const Selection& selection, ImU32 secondary, float width) {
+void footer_bar(App& app, const Totals& selection, ImU32 secondary, float width) {
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     float right = start.x + width;
@@ -80,7 +65,7 @@ void footer_bar(App& app, const Selection& selection, ImU32 secondary, float wid
     right -= all_size.x;
     ImGui::SetCursorScreenPos(ImVec2(right, centred_y(all_size.y)));
     if (look_button(app, "select_all", "☑  Hepsini seç", all_look, !app.items.empty() && !app.clean_job))
-        select_category(app.items, kAllCategories, true);
+        app.items.select_category(kAllCategories, true);
     // 4, 5. The summary in the width left.
     right -= spacing + 12.0f;
     const float lines = 2.0f * font_at(app, 14.5f)->FontSize + 2.0f;
@@ -109,7 +94,7 @@ void confirm_clean_buttons(App& app, float width) {
         // The selected items leave the list now; those that fail come back with the outcome.
         app.clean_job.reset();
         Gui gui = app.gui;
-        app.clean_job = start_clean(app.items, false, [gui] {
+        app.clean_job = app.items.start_clean(false, [gui] {
             if (gui) gui->request_repaint();
         });
         app.confirm_open = false;
@@ -125,7 +110,7 @@ void confirm_clean_buttons(App& app, float width) {
 }  // namespace
 
 void footer_panel(App& app) {
-    const Selection selection = selected(app.items, false);
+    const Totals selection = app.items.selected();
     const ImU32 secondary = palette(app.theme().dark).secondary_text;
     add_space(10.0f);
     footer_bar(app, selection, secondary, ImGui::GetContentRegionAvail().x);
@@ -139,7 +124,7 @@ void confirm_clean_dialog(App& app, size_t selected_count, uint64_t selected_byt
     ImGui::Dummy(ImVec2(kDialogWidth, 0.0f));
     label(app.fonts, "🗑  Dosyalar temizlensin mi?", 19.0f, strong_text());
     add_space(4.0f);
-    const Selection junk = selected(app.items, true);
+    const Totals junk = app.items.selected(Category::Junk);
     wrapped_label(app, std::to_string(selected_count) + " öğe, toplam " + format_size(selected_bytes) + ".", 14.5f,
                   ImGui::GetColorU32(ImGuiCol_Text), kDialogWidth);
     if (junk.count > 0)

@@ -76,7 +76,8 @@ void duplicate_group_header(const App& app, uint64_t group, const Palette& colou
           colours.secondary_text, text);
 }
 
-void file_row(App& app, FoundItem& item, size_t position, const Palette& colours) {
+void file_row(App& app, size_t position, const Palette& colours) {
+    const FoundItem& item = app.items[position];
     const Theme& theme = app.theme();
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
@@ -100,7 +101,7 @@ void file_row(App& app, FoundItem& item, size_t position, const Palette& colours
     if (reveal_clicked)
         reveal_in_explorer(item.path);
     else if (row_clicked)
-        item.selected = !item.selected;
+        app.items.set_selected(position, !item.selected);
     const bool hovered = row_hovered || reveal_hovered;
 
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -154,12 +155,13 @@ void file_row(App& app, FoundItem& item, size_t position, const Palette& colours
 
 }  // namespace
 
-std::vector<ListRow> category_rows(const std::vector<FoundItem>& items, Category category) {
+std::vector<ListRow> category_rows(const ResultList& items, Category category) {
     std::vector<ListRow> rows;
+    const std::vector<size_t>& positions = items.rows(category);
+    rows.reserve(positions.size());
     uint64_t last_group = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i : positions) {
         const FoundItem& item = items[i];
-        if (item.category != category) continue;
         if (item.group != 0 && item.group != last_group) {
             rows.push_back({ListRow::Kind::GroupHeader, item.group});
             last_group = item.group;
@@ -169,17 +171,17 @@ std::vector<ListRow> category_rows(const std::vector<FoundItem>& items, Category
     return rows;
 }
 
-std::string group_header_text(const std::vector<FoundItem>& items, uint64_t group) {
-    uint64_t count = 0;
-    uint64_t each = 0;
-    for (const FoundItem& item : items)
-        if (item.group == group) {
-            if (count == 0) each = item.size;
-            ++count;
-        }
-    const uint64_t gain = count > 1 ? each * (count - 1) : 0;
-    return "GRUP " + std::to_string(group) + "  ·  " + std::to_string(count) + " kopya  ·  her biri " +
-           format_size(each) + "  ·  " + format_size(gain) + " kazanılabilir";
+const std::vector<ListRow>& shown_rows(ShownRows& cache, const ResultList& items, Category category) {
+    if (cache.revision != items.revision() || cache.category != category)
+        cache = ShownRows{items.revision(), category, category_rows(items, category)};
+    return cache.rows;
+}
+
+std::string group_header_text(const ResultList& items, uint64_t group) {
+    const GroupTotals copies = items.group(group);
+    const uint64_t gain = copies.count > 1 ? copies.each * (copies.count - 1) : 0;
+    return "GRUP " + std::to_string(group) + "  ·  " + std::to_string(copies.count) + " kopya  ·  her biri " +
+           format_size(copies.each) + "  ·  " + format_size(gain) + " kazanılabilir";
 }
 
 std::pair<size_t, size_t> visible_rows(float top, float bottom, size_t rows) {
@@ -215,7 +217,7 @@ void file_list(App& app, const std::vector<ListRow>& rows, float max_height) {
         if (row.kind == ListRow::Kind::GroupHeader)
             duplicate_group_header(app, row.value, colours);
         else if (row.value < app.items.size())
-            file_row(app, app.items[row.value], row.value, colours);
+            file_row(app, row.value, colours);
     }
 
     ImGui::PopStyleVar();

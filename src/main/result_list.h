@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app.h"
+#include "list_rows.h"
 #include "scan/records.h"
 
 namespace kovalith {
@@ -13,22 +14,17 @@ namespace kovalith {
 // The height of every row of the result list, header or item.
 inline constexpr float kRowHeight = 46.0f;
 
-// One row of the result list: a duplicate group's header, or an item by its position in `items`.
-struct ListRow {
-    enum class Kind : uint8_t { GroupHeader, Item };
-    Kind kind = Kind::Item;
-    uint64_t value = 0;  // the group number (never 0) for a header, the item's position for an item
-
-    bool operator==(const ListRow&) const = default;
-};
-
 // The rows of `category`, in the order of `items`: one item row per item of the category, and before an
 // item whose group is not 0 and differs from the group of the last header, a header of that group.
-std::vector<ListRow> category_rows(const std::vector<FoundItem>& items, Category category);
+std::vector<ListRow> category_rows(const ResultList& items, Category category);
+
+// The row list of `category`, from `cache` while it was built from the current revision of `items` and
+// for that category, else built again into it.
+const std::vector<ListRow>& shown_rows(ShownRows& cache, const ResultList& items, Category category);
 
 // The text of a duplicate group's header: its number, its copies in `items`, the size of each and the
 // space its later copies take.
-std::string group_header_text(const std::vector<FoundItem>& items, uint64_t group);
+std::string group_header_text(const ResultList& items, uint64_t group);
 
 // The first and the end row (not included) laid out for a view from `top` to `bottom` of a list of
 // `rows` rows: the rows the view meets, one more, and moved back to end with the last row when needed.

@@ -125,17 +125,12 @@ void sidebar_contents(App& app) {
     section_heading(app, "   KATEGORİLER", secondary);
     ImGui::Dummy(ImVec2(0, 2));
 
-    // 2. The four categories, counted over the whole list afresh every frame.
+    // 2. The four categories, with the counts and sizes the list keeps.
     for (const CategoryEntry& entry : kCategoryEntries) {
-        size_t count = 0;
-        uint64_t bytes = 0;
-        for (const FoundItem& item : app.items)
-            if (item.category == entry.category) {
-                ++count;
-                bytes += item.size;
-            }
+        const Totals found = app.items.found(entry.category);
         const bool selected = app.page == Page::Categories && app.category == entry.category;
-        if (sidebar_entry(app, selected, entry.icon, category_title(entry.category), count, format_size(bytes))) {
+        if (sidebar_entry(app, selected, entry.icon, category_title(entry.category), found.count,
+                          format_size(found.bytes))) {
             app.category = entry.category;
             app.page = Page::Categories;
         }

@@ -7,7 +7,7 @@
 #include "platform/dir_listing.h"
 #include "platform/folders.h"
 #include "platform/path_text.h"
-#include "scan/walk.h"
+#include "session/scan_job.h"
 
 namespace kovalith {
 
@@ -58,15 +58,13 @@ std::optional<std::filesystem::path> checked_folder(const std::string& folder_te
 void start_scan(App& app, const Gui& gui) {
     std::optional<std::filesystem::path> folder = checked_folder(app.folder, app.status);
     if (!folder) return;
-    Counter files_seen = make_counter();
-    auto [tx, rx] = make_channel<ScanMsg>();
-    spawn_detached([tx = std::move(tx), folder = *folder, gui, files_seen]() mutable {
-        scan_worker(std::move(tx), std::move(folder), std::move(gui), std::move(files_seen));
+    ScanJob job = start_scan_job([folder = *folder, gui](Sender<ScanMsg> tx, Counter files_seen) {
+        scan_worker(std::move(tx), folder, gui, std::move(files_seen));
     });
     app.items.clear();
     app.status.clear();
     app.phase = ScanPhase::Done;
-    app.scan_job.emplace(ScanJob{std::move(rx), std::move(files_seen)});
+    app.scan_job.emplace(std::move(job));
 }
 
 void start_hardware(App& app, const Gui& gui) {
@@ -97,13 +95,7 @@ void start_speed_test(App& app, const Gui& gui) {
 }
 
 void scan_worker(Sender<ScanMsg> tx, std::filesystem::path folder, Gui gui, Counter files_seen) {
-    // The callback holds clones of the sender and the context while the walk runs.
-    std::vector<FoundItem> items = scan_folder(folder, files_seen, [tx, gui](ScanMsg msg) {
-        tx.send(std::move(msg));
-        gui->request_repaint();
-    });
-    tx.send(ScanMsg{ScanPhase::Done, std::move(items)});
-    gui->request_repaint();
+    run_scan(std::move(tx), folder, std::move(files_seen), [gui] { gui->request_repaint(); });
 }
 
 void hardware_worker(Sender<std::vector<HwComponent>> tx, Gui gui) {

@@ -299,7 +299,7 @@ TEST_F(CategoryPage, SelectionButtonsActOnTheShownCategoryOnly) {
     std::vector<bool> flags;
     for (const FoundItem& i : app.items) flags.push_back(i.selected);
     EXPECT_EQ(flags, (std::vector<bool>{false, true, true, false, true, true})) << "first copies stay unselected";
-    app.items[0].selected = true;
+    app.items.set_selected(0, true);
     click("central", "clear");
     flags.clear();
     for (const FoundItem& i : app.items) flags.push_back(i.selected);
@@ -334,7 +334,7 @@ TEST_F(CategoryPage, RowClickFlipsOnlyItsItemAndTheFolderButtonRevealsInstead) {
     EXPECT_FALSE(app.items[1].selected);
 
     // The folder button sits 118 from the row's right edge; clicking it keeps the selection.
-    app.items[1].selected = true;
+    app.items.set_selected(1, true);
     ImGuiWindow* list = window("result_list");
     const ImVec2 reveal(list->Pos.x + list->Size.x - list->ScrollbarSizes.x - 118.0f, row_centre(2).y);
     log = click(reveal);
@@ -428,7 +428,7 @@ TEST_F(CategoryPage, FooterCountsTheSelectionAndItsButtonsFollowTheJobs) {
     Counter progress = make_counter();
     progress->store(3);
     app.clean_job.emplace(CleanJob{std::move(rx), progress, 10});
-    for (FoundItem& i : app.items) i.selected = false;
+    for (size_t i = 0; i < app.items.size(); ++i) app.items.set_selected(i, false);
     log = frame();
     EXPECT_TRUE(has(log, "Siliniyor… 3/10")) << log;
     EXPECT_FALSE(has(log, "🗑  0 B temizle")) << "no clean button meanwhile";
@@ -469,7 +469,7 @@ TEST_F(CategoryPage, ConfirmationSplitsPermanentAndRecycleBinAndCancelChangesNot
         EXPECT_NEAR(dialog->Size.x, 380.0f + 2 * 24.0f, 2.0f);
         click("confirm", "cancel_clean");
         EXPECT_FALSE(app.confirm_open);
-        EXPECT_EQ(app.items, c.items) << "cancel changes nothing";
+        EXPECT_EQ(app.items.all(), c.items) << "cancel changes nothing";
         EXPECT_FALSE(app.clean_job);
     }
     show_results({item("/l", Category::Large, true, 2048), item("/j", Category::Junk, true, 1024)}, Category::Large);

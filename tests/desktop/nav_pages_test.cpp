@@ -161,9 +161,11 @@ TEST_F(NavFrames, SidebarBeforeTheFirstScanShowsSixEntriesWithoutPills) {
 
 TEST_F(NavFrames, CategoryEntriesCountAllItemsAndThePillFollowsTheSelection) {
     App app = start();
-    for (int i = 0; i < 1234; ++i) app.items.push_back(item("/h/j" + std::to_string(i), Category::Junk, 1024));
-    app.items.push_back(item("/h/big.iso", Category::Large, 600ull << 20));
-    app.items[0].selected = true;
+    std::vector<FoundItem> items;
+    for (int i = 0; i < 1234; ++i) items.push_back(item("/h/j" + std::to_string(i), Category::Junk, 1024));
+    items.push_back(item("/h/big.iso", Category::Large, 600ull << 20));
+    app.items = std::move(items);
+    app.items.set_selected(0, true);
     app.category = Category::Junk;
     settle(app);
     const DrawnText& junk_pill = shown("1234", "sidebar");

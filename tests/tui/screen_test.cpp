@@ -90,7 +90,7 @@ TEST(Screen, OtherTabsRowsWithoutGroupAndStatusText) {
 
 TEST(Screen, NothingSelectedShowsZeroAndThreeTrailingBlanks) {
     TuiApp app = fixture_app();
-    for (FoundItem& item : app.items) item.selected = false;
+    for (size_t i = 0; i < app.items.size(); ++i) app.items.set_selected(i, false);
     CellBuffer frame(60, 24);
     draw(app, frame);
     EXPECT_EQ(frame.row_text(22), pad("Seçili: 0 dosya — Kazanılacak alan: 0 B   ", 60));
@@ -170,7 +170,7 @@ TEST(RowText, FieldsCountCharactersAndGroupsArePadded) {
 TEST(Screen, CursorScrollsTheListAndARowTooLongIsCut) {
     TuiApp app("/f", Telemetry{"id", ConsentState::Declined});
     for (int i = 0; i < 30; ++i)
-        app.items.push_back({"/f/" + std::to_string(i) + std::string(80, 'x'), 1, 0, false, Category::Junk});
+        app.items.append({{"/f/" + std::to_string(i) + std::string(80, 'x'), 1, 0, false, Category::Junk}});
     app.tab = 1;
     app.cursor = 25;
     const CellBuffer frame = render(app);

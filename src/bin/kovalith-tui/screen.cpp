@@ -32,21 +32,6 @@ std::string pad_right(const std::string& text, size_t width) {
     return n >= width ? text : text + std::string(width - n, ' ');
 }
 
-struct Selected {
-    uint64_t count = 0;
-    uint64_t bytes = 0;
-};
-
-Selected selected_totals(const std::vector<FoundItem>& items) {
-    Selected totals;
-    for (const FoundItem& item : items) {
-        if (!item.selected) continue;
-        ++totals.count;
-        totals.bytes += item.size;
-    }
-    return totals;
-}
-
 std::string title_text(const TuiApp& app) {
     std::string suffix;
     if (app.scan_job) {
@@ -62,7 +47,7 @@ std::string title_text(const TuiApp& app) {
 }
 
 std::string dialog_text(const TuiApp& app) {
-    const Selected totals = selected_totals(app.items);
+    const Totals totals = app.items.selected();
     switch (app.dialog) {
         case TuiDialog::Consent: return kConsentText;
         case TuiDialog::ConfirmClean:
@@ -79,7 +64,7 @@ std::string dialog_text(const TuiApp& app) {
 
 void draw_list(TuiApp& app, CellBuffer& frame, const Rect& area) {
     render_block(frame, area);
-    const std::vector<size_t> rows = visible_indices(app, app.current_category());
+    const std::vector<size_t>& rows = visible_indices(app, app.current_category());
     ListState state{app.cursor, app.list_offset};
     render_list(frame, block_inner(area), rows.size(),
                 [&app, &rows](size_t row) { return row_text(app.items[rows[row]]); }, state);
@@ -110,7 +95,7 @@ void draw(TuiApp& app, CellBuffer& frame) {
     line(bands[0], title_text(app), kAttrBold);
     render_tabs(frame, bands[1], tab_titles(app.items), app.tab);
     draw_list(app, frame, bands[2]);
-    const Selected totals = selected_totals(app.items);
+    const Totals totals = app.items.selected();
     line(bands[3],
          "Seçili: " + std::to_string(totals.count) + " dosya — Kazanılacak alan: " + format_size(totals.bytes) +
              "   " + app.status,
@@ -119,28 +104,19 @@ void draw(TuiApp& app, CellBuffer& frame) {
     if (app.dialog != TuiDialog::Closed) draw_popup(app, frame);
 }
 
-std::vector<std::string> tab_titles(const std::vector<FoundItem>& items) {
+std::vector<std::string> tab_titles(const ResultList& items) {
     std::vector<std::string> titles;
     for (Category category : kCategories) titles.push_back(tab_title(items, category));
     return titles;
 }
 
-std::string tab_title(const std::vector<FoundItem>& items, Category category) {
-    uint64_t count = 0, bytes = 0;
-    for (const FoundItem& item : items) {
-        if (item.category != category) continue;
-        ++count;
-        bytes += item.size;
-    }
-    return std::string(category_title(category)) + " (" + std::to_string(count) + ", " + format_size(bytes) + ")";
+std::string tab_title(const ResultList& items, Category category) {
+    const Totals found = items.found(category);
+    return std::string(category_title(category)) + " (" + std::to_string(found.count) + ", " +
+           format_size(found.bytes) + ")";
 }
 
-std::vector<size_t> visible_indices(const TuiApp& app, Category category) {
-    std::vector<size_t> rows;
-    for (size_t i = 0; i < app.items.size(); ++i)
-        if (app.items[i].category == category) rows.push_back(i);
-    return rows;
-}
+const std::vector<size_t>& visible_indices(const TuiApp& app, Category category) { return app.items.rows(category); }
 
 std::string row_text(const FoundItem& item) {
     std::string text = item.selected ? "[x] " : "[ ] ";

@@ -7,6 +7,7 @@
 
 #include "cell_buffer.h"
 #include "scan/records.h"
+#include "session/result_list.h"
 
 namespace kovalith {
 
@@ -17,13 +18,13 @@ struct TuiApp;
 void draw(TuiApp& app, CellBuffer& frame);
 
 // The four tab titles in tab order.
-std::vector<std::string> tab_titles(const std::vector<FoundItem>& items);
+std::vector<std::string> tab_titles(const ResultList& items);
 
 // "{name} ({count}, {size})" over all items of the category, selected or not.
-std::string tab_title(const std::vector<FoundItem>& items, Category category);
+std::string tab_title(const ResultList& items, Category category);
 
-// The indices into `items` of the category's items, in list order.
-std::vector<size_t> visible_indices(const TuiApp& app, Category category);
+// The indices into `items` of the category's items, in list order (kept by the list itself).
+const std::vector<size_t>& visible_indices(const TuiApp& app, Category category);
 
 // "[x] {size:>10}  #{group:<4} {path}": the mark, the size right-aligned in 10 characters, the group
 // (only for duplicates) and the path in display form. Widths count characters; nothing is cut.

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "scan/selection.h"
+#include "session/session.h"
 #include "screen.h"
 #include "telemetry/events.h"
 #include "util/size_text.h"
@@ -54,32 +54,16 @@ IoStatus TuiApp::run(Terminal& terminal) {
 }
 
 void TuiApp::apply_scan_messages() {
-    while (scan_job) {
-        std::optional<ScanMsg> msg = scan_job->rx.try_recv();
-        if (!msg) break;
-        phase = msg->phase;
-        if (msg->phase == ScanPhase::Done) {
-            event_scan(telemetry, kClient, scan_job->files_seen->load(), msg->items);
-            scan_job.reset();
-        }
-        restore_selection(items, msg->items);
-        if (items.empty()) cursor = 0;
-        items = std::move(msg->items);
-    }
+    while (std::optional<AppliedScan> applied = apply_scan_message(scan_job, items, phase, telemetry, kClient))
+        if (applied->replaced_empty) cursor = 0;
 }
 
 void TuiApp::apply_clean_outcome() {
-    if (!clean_job) return;
-    std::optional<CleanResult> result = clean_job->result_rx.try_recv();
-    if (!result) return;
-    const uint64_t total = clean_job->total;
-    clean_job.reset();
-    const uint64_t removed = total - result->failed.size();
-    event_clean(telemetry, kClient, removed, result->freed);
-    status = std::to_string(removed) + " öğe temizlendi (" + format_size(result->freed) + ")";
-    if (result->first_error)
-        status += ", " + std::to_string(result->failed.size()) + " tamamen silinemedi: " + *result->first_error;
-    for (FoundItem& item : result->failed) items.push_back(std::move(item));
+    const std::optional<AppliedClean> clean = kovalith::apply_clean_outcome(clean_job, items, telemetry, kClient);
+    if (!clean) return;
+    status = std::to_string(clean->removed) + " öğe temizlendi (" + format_size(clean->freed) + ")";
+    if (clean->first_error)
+        status += ", " + std::to_string(clean->failed) + " tamamen silinemedi: " + *clean->first_error;
 }
 
 bool TuiApp::handle_key(const Key& key) {
@@ -122,13 +106,13 @@ bool TuiApp::handle_key(const Key& key) {
         case U' ':
             if (cursor) {
                 if (std::optional<size_t> index = selected_record(*cursor)) {
-                    items[*index].selected = !items[*index].selected;
+                    items.set_selected(*index, !items[*index].selected);
                     next();
                 }
             }
             break;
-        case U'a': select_category(items, current_category(), true); break;
-        case U'n': select_category(items, current_category(), false); break;
+        case U'a': items.select_category(current_category(), true); break;
+        case U'n': items.select_category(current_category(), false); break;
         case U't': toggle_consent(); break;
         case U'd':
         case U'D':
@@ -167,7 +151,7 @@ void TuiApp::handle_dialog_key(const Key& key) {
         return;
     }
     if (yes) {
-        clean_job = start_clean(items, answered == TuiDialog::ConfirmPermanent, [] {});
+        clean_job = items.start_clean(answered == TuiDialog::ConfirmPermanent, [] {});
         status.clear();
     } else {
         status = "Vazgeçildi";
@@ -175,13 +159,7 @@ void TuiApp::handle_dialog_key(const Key& key) {
 }
 
 void TuiApp::toggle_consent() {
-    if (telemetry.consent_state == ConsentState::Granted) {
-        set_consent(telemetry, false);
-        status = "Anonim istatistik: kapalı";
-    } else {
-        set_consent(telemetry, true);
-        status = "Anonim istatistik: açık";
-    }
+    status = kovalith::toggle_consent(telemetry) ? "Anonim istatistik: açık" : "Anonim istatistik: kapalı";
 }
 
 void TuiApp::request_clean(TuiDialog dialog_to_open) {
@@ -189,12 +167,7 @@ void TuiApp::request_clean(TuiDialog dialog_to_open) {
         status = "Kopyalar hâlâ karşılaştırılıyor, tarama bitince silebilirsiniz.";
         return;
     }
-    for (const FoundItem& item : items) {
-        if (item.selected) {
-            dialog = dialog_to_open;
-            return;
-        }
-    }
+    if (items.selected().count > 0) dialog = dialog_to_open;
 }
 
 void TuiApp::next() { cursor = cursor ? saturating_add(*cursor, 1) : 0; }
@@ -204,7 +177,7 @@ void TuiApp::previous() {
 }
 
 std::optional<size_t> TuiApp::selected_record(size_t row) const {
-    const std::vector<size_t> rows = visible_indices(*this, current_category());
+    const std::vector<size_t>& rows = visible_indices(*this, current_category());
     if (row >= rows.size()) return std::nullopt;
     return rows[row];
 }

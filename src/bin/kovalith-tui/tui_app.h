@@ -10,6 +10,8 @@
 
 #include "clean/clean.h"
 #include "scan/records.h"
+#include "session/result_list.h"
+#include "session/scan_job.h"
 #include "telemetry/telemetry.h"
 #include "terminal.h"
 #include "util/channel.h"
@@ -19,12 +21,6 @@ namespace kovalith {
 
 enum class TuiDialog : uint8_t { Closed = 0, Consent = 1, ConfirmClean = 2, ConfirmPermanent = 3 };
 
-// A running scan: the messages of its worker and its counter of files seen.
-struct ScanJob {
-    Receiver<ScanMsg> rx;
-    Counter files_seen;
-};
-
 // Everything the terminal program shows and changes; it lives on the UI thread only.
 struct TuiApp {
     std::optional<size_t> cursor;     // row of the list cursor among the current category's rows
@@ -32,7 +28,7 @@ struct TuiApp {
     std::optional<ScanJob> scan_job;  // absent = no scan running
     std::optional<CleanJob> clean_job;  // absent = no deletion running
     std::filesystem::path folder;     // the folder to scan, fixed for the run
-    std::vector<FoundItem> items;
+    ResultList items;
     std::string status;
     Telemetry telemetry;
     unsigned tab = 0;  // 0 to 3, the number of the current category

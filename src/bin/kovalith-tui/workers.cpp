@@ -3,31 +3,23 @@
 #include <vector>
 
 #include "hardware/hardware_query.h"
-#include "scan/locations.h"
-#include "scan/walk.h"
+#include "session/scan_job.h"
 #include "telemetry/events.h"
 #include "tui_app.h"
 
 namespace kovalith {
 
 void TuiApp::start_scan() {
-    Counter files_seen = make_counter();
-    auto [sender, receiver] = make_channel<ScanMsg>();
-    spawn_detached([sender = std::move(sender), folder = folder, files_seen]() mutable {
-        tui_scan_worker(std::move(sender), std::move(folder), std::move(files_seen));
+    ScanJob job = start_scan_job([folder = folder](Sender<ScanMsg> sender, Counter files_seen) {
+        tui_scan_worker(std::move(sender), folder, std::move(files_seen));
     });
     items.clear();
     scan_job.reset();
-    scan_job = ScanJob{std::move(receiver), std::move(files_seen)};
+    scan_job = std::move(job);
 }
 
 void tui_scan_worker(Sender<ScanMsg> sender, std::filesystem::path folder, Counter files_seen) {
-    const ScanConfig locations = default_locations();
-    std::vector<std::filesystem::path> roots{folder};
-    if (locations.downloads) roots.push_back(*locations.downloads);
-    std::vector<FoundItem> found = scan_paths(roots, locations, std::move(files_seen),
-                                              [&sender](ScanMsg msg) { sender.send(std::move(msg)); });
-    sender.send(ScanMsg{ScanPhase::Done, std::move(found)});
+    run_scan(std::move(sender), folder, std::move(files_seen), {});
 }
 
 void TuiApp::send_hardware_specs() const {

@@ -1,0 +1,55 @@
+// Applying the scan and deletion messages of a front end, with their statistics events.
+#include "session/session.h"
+
+#include <utility>
+
+#include "telemetry/events.h"
+
+namespace kovalith {
+
+std::optional<AppliedScan> apply_scan_message(std::optional<ScanJob>& job, ResultList& items, ScanPhase& phase,
+                                              const Telemetry& telemetry, std::string_view client) {
+    if (!job) return std::nullopt;
+    std::optional<ScanMsg> msg = job->rx.try_recv();
+    if (!msg) return std::nullopt;
+    AppliedScan applied{msg->phase, job->files_seen->load(), items.empty()};
+    items.replace_carrying_selection(std::move(msg->items));
+    phase = msg->phase;
+    if (msg->phase == ScanPhase::Done) {
+        event_scan(telemetry, client, applied.files_seen, items.all());
+        job.reset();
+    }
+    return applied;
+}
+
+Category shown_category(const ResultList& items, Category shown) {
+    if (items.empty() || items.found(shown).count > 0) return shown;
+    for (Category c : kCategories)
+        if (items.found(c).count > 0) return c;
+    return shown;
+}
+
+std::optional<AppliedClean> apply_clean_outcome(std::optional<CleanJob>& job, ResultList& items,
+                                                const Telemetry& telemetry, std::string_view client) {
+    if (!job) return std::nullopt;
+    std::optional<CleanResult> result = job->result_rx.try_recv();
+    if (!result) return std::nullopt;
+    const uint64_t total = job->total;
+    job.reset();
+    AppliedClean applied;
+    applied.failed = result->failed.size();
+    applied.removed = total >= applied.failed ? total - applied.failed : 0;
+    applied.freed = result->freed;
+    applied.first_error = std::move(result->first_error);
+    event_clean(telemetry, client, applied.removed, applied.freed);
+    items.append(std::move(result->failed));
+    return applied;
+}
+
+bool toggle_consent(Telemetry& telemetry) {
+    const bool on = telemetry.consent_state != ConsentState::Granted;
+    set_consent(telemetry, on);
+    return on;
+}
+
+}  // namespace kovalith

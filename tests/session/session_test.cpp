@@ -1,0 +1,335 @@
+// The front ends' session layer: the result list's kept totals, the selection carry-over, and applying
+// scan and clean messages with their statistics events.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scan/selection.h"
+#include "session/result_list.h"
+#include "session/selection_carry.h"
+#include "session/session.h"
+#include "telemetry/sender.h"
+
+namespace kovalith {
+namespace {
+
+FoundItem item(std::string path, Category category, bool selected, uint64_t size = 100, uint64_t group = 0) {
+    return FoundItem{std::move(path), size, group, selected, category};
+}
+FoundItem dup(std::string path, uint64_t group, bool selected, uint64_t size = 40000) {
+    return item(std::move(path), Category::Duplicate, selected, size, group);
+}
+
+std::string flags(const std::vector<FoundItem>& items) {
+    std::string out;
+    for (const auto& i : items) out += i.selected ? 'y' : 'n';
+    return out;
+}
+
+// Every figure the list keeps, worked out afresh from its items; empty when all agree.
+std::string stale_figures(const ResultList& list) {
+    std::string out;
+    std::map<uint64_t, GroupTotals> groups;
+    Totals all_found, all_selected;
+    for (Category c : kCategories) {
+        Totals found, selected;
+        std::vector<size_t> rows;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const FoundItem& it = list[i];
+            if (it.category != c) continue;
+            rows.push_back(i);
+            ++found.count, found.bytes += it.size;
+            if (it.selected) ++selected.count, selected.bytes += it.size;
+        }
+        const std::string name = category_title(c);
+        if (list.found(c) != found) out += name + ": found " + std::to_string(list.found(c).count) + "; ";
+        if (list.selected(c) != selected)
+            out += name + ": selected " + std::to_string(list.selected(c).count) + "/" +
+                   std::to_string(list.selected(c).bytes) + " instead of " + std::to_string(selected.count) + "/" +
+                   std::to_string(selected.bytes) + "; ";
+        if (list.rows(c) != rows) out += name + ": rows; ";
+        all_found.count += found.count, all_found.bytes += found.bytes;
+        all_selected.count += selected.count, all_selected.bytes += selected.bytes;
+    }
+    if (list.found() != all_found) out += "found of all; ";
+    if (list.selected() != all_selected) out += "selected of all; ";
+    for (const FoundItem& it : list)
+        if (it.group != 0) {
+            GroupTotals& g = groups[it.group];
+            if (g.count++ == 0) g.each = it.size;
+        }
+    for (const auto& [group, totals] : groups)
+        if (list.group(group) != totals) out += "group " + std::to_string(group) + "; ";
+    return out;
+}
+
+// ---- Totals: every change keeps them right.
+
+TEST(ResultListTotals, StayRightAcrossEveryKindOfChange) {
+    ResultList list;
+    std::optional<CleanJob> job;
+    const auto receive_failed = [&] {
+        for (int i = 0; i < 500 && job; ++i) {
+            if (std::optional<CleanResult> result = job->result_rx.recv_for(std::chrono::milliseconds(20))) {
+                job.reset();
+                list.append(std::move(result->failed));
+            }
+        }
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Totals selected;  // of all categories, afterwards
+    };
+    const Step steps[] = {
+        {"a list is installed",
+         [&] {
+             list = {dup("/d/a", 1, false), dup("/d/b", 1, true), dup("/d/c", 1, true), item("/j/1", Category::Junk, true),
+                     item("/j/2", Category::Junk, true, 50), item("/o/1", Category::OldDownload, false, 7),
+                     item("/l/1", Category::Large, false, 600)};
+         },
+         {4, 80150}},
+        {"one item deselected", [&] { list.set_selected(3, false); }, {3, 80050}},
+        {"the same again changes nothing", [&] { list.set_selected(3, false); }, {3, 80050}},
+        {"one item selected", [&] { list.set_selected(6, true); }, {4, 80650}},
+        {"none of the duplicates", [&] { list.select_category(Category::Duplicate, false); }, {2, 650}},
+        {"all duplicates but the first copy", [&] { list.select_category(Category::Duplicate, true); }, {4, 80650}},
+        {"everything", [&] { list.select_category(kAllCategories, true); }, {6, 80757}},
+        {"none of the junk", [&] { list.select_category(Category::Junk, false); }, {4, 80607}},
+        {"a snapshot replaces the list",
+         [&] {
+             list.replace_carrying_selection({item("/j/1", Category::Junk, true), item("/j/3", Category::Junk, true, 9),
+                                              item("/l/1", Category::Large, false, 600), dup("/d/a", 2, true),
+                                              dup("/d/c", 2, false)});
+         },
+         {3, 40609}},
+        {"the selection is taken out for a clean of paths that do not exist",
+         [&] { job = list.start_clean(true, [] {}); },
+         {0, 0}},
+        {"the failed items come back", receive_failed, {3, 40609}},
+        {"the list is emptied", [&] { list.clear(); }, {0, 0}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(stale_figures(list), "") << step.what;
+        EXPECT_EQ(list.selected(), step.selected) << step.what;
+    }
+    EXPECT_FALSE(job) << "the clean sent no outcome";
+}
+
+TEST(ResultListTotals, RevisionChangesWithTheItemsNotWithTheSelection) {
+    ResultList list({item("/a", Category::Junk, true), item("/b", Category::Junk, true)});
+    const uint64_t start = list.revision();
+    list.set_selected(0, false);
+    list.select_category(kAllCategories, true);
+    EXPECT_EQ(list.revision(), start) << "a selection change keeps the rows";
+    list.append({item("/c", Category::Large, false)});
+    const uint64_t appended = list.revision();
+    EXPECT_NE(appended, start);
+    list.replace_carrying_selection({item("/c", Category::Large, false)});
+    EXPECT_NE(list.revision(), appended);
+    EXPECT_NE(ResultList().revision(), ResultList().revision()) << "two new lists differ";
+}
+
+// ---- Carry-over: by path, only within the same category.
+
+TEST(SelectionCarry, CarriesFlagsByPathWithinTheSameCategoryOnly) {
+    const std::vector<FoundItem> previous{
+        item("/j1", Category::Junk, false),     // the user cleared a junk item
+        dup("/d2", 1, true),                    // and ticked a copy
+        item("/moved", Category::Large, true),  // reappears with another category
+        item("/twice", Category::Junk, true),
+        item("/twice", Category::Junk, false),  // the later occurrence wins
+        item("/a//b", Category::Junk, false),   // equal to "/a/b" component by component
+    };
+    struct Case {
+        FoundItem next;
+        bool expected;
+    } cases[] = {
+        {item("/j1", Category::Junk, true), false},
+        {dup("/d1", 1, false), false},
+        {dup("/d2", 1, false), true},
+        {item("/moved", Category::Duplicate, false), false},
+        {item("/moved", Category::Junk, false), false},
+        {item("/twice", Category::Junk, true), false},
+        {item("/new.log", Category::Junk, true), true},  // new paths keep their preselection
+        {dup("/new-copy", 2, true), true},
+        {item("/a/b", Category::Junk, true), false},
+        {item("/a/b/", Category::Junk, true), true},  // a trailing separator is a component of its own
+        {item("/A/b", Category::Junk, true), true},   // letter case counts
+    };
+    std::vector<FoundItem> next;
+    for (const Case& c : cases) next.push_back(c.next);
+    std::vector<FoundItem> by_library = next;
+    carry_selection(previous, next);
+    restore_selection(previous, by_library);
+    for (size_t i = 0; i < next.size(); ++i)
+        EXPECT_EQ(next[i].selected, cases[i].expected) << next[i].path << " category " << int(next[i].category);
+    EXPECT_EQ(next, by_library) << "the library's restore_selection agrees";
+
+    std::vector<FoundItem> unchanged = next;
+    carry_selection({}, unchanged);
+    EXPECT_EQ(unchanged, next);
+    std::vector<FoundItem> empty;
+    carry_selection(previous, empty);
+    EXPECT_TRUE(empty.empty());
+}
+
+// The path hash must agree with path equality, or an equal path would be missed.
+TEST(SelectionCarry, HashAndEqualityAgreeWithPathEquality) {
+    const char* paths[] = {"/a/b", "/a//b", "//a/b", "/a/b/", "/a/b//", "a/b", "/a/./b", "/a/b/.", "", "/", "//"};
+    for (const char* x : paths)
+        for (const char* y : paths) {
+            const std::filesystem::path a(x), b(y);
+            EXPECT_EQ(same_path(a, b), a == b) << "'" << x << "' and '" << y << "'";
+            if (a == b) {
+                EXPECT_EQ(path_text_hash(a), path_text_hash(b)) << "'" << x << "' and '" << y << "'";
+            }
+        }
+}
+
+// Kept hashes and the in-order shortcut give what the library gives, also when the order changes, with
+// every path once (the shortcut is taken) and with paths that repeat (it is not).
+TEST(SelectionCarry, AgreesWithTheLibraryOverSnapshotsInAnyOrder) {
+    for (const int distinct : {2000, 1500}) {
+        std::mt19937 random(5);
+        std::vector<FoundItem> previous;
+        for (int i = 0; i < 2000; ++i)
+            previous.push_back(
+                item("/h/" + std::to_string(i % distinct), static_cast<Category>(random() % 4), random() % 2));
+        std::vector<FoundItem> next = previous;
+        for (FoundItem& it : next) {
+            it.selected = random() % 2;
+            if (random() % 10 == 0) it.category = static_cast<Category>(random() % 4);
+        }
+        std::shuffle(next.begin() + 1000, next.end(), random);
+        next.insert(next.begin() + 500, item("/h/new", Category::Junk, true));
+        next.erase(next.begin() + 700);
+
+        PathHashes previous_hashes, next_hashes;
+        std::vector<FoundItem> warm = previous;
+        carry_selection({}, {}, warm, previous_hashes);  // the hashes the previous apply left
+        ASSERT_EQ(previous_hashes.size(), previous.size());
+        std::vector<FoundItem> carried = next, by_library = next;
+        carry_selection(previous, previous_hashes, carried, next_hashes);
+        restore_selection(previous, by_library);
+        EXPECT_EQ(flags(carried), flags(by_library)) << distinct << " distinct paths";
+        ASSERT_EQ(next_hashes.size(), next.size());
+        for (size_t i = 0; i < next.size(); ++i) EXPECT_EQ(next_hashes[i], path_text_hash(next[i].path)) << i;
+    }
+}
+
+// ---- Applying scan messages.
+
+class Events : public ::testing::Test {
+protected:
+    std::vector<nlohmann::json> events;
+    Telemetry telemetry{"11111111-2222-4333-8444-555555555555", ConsentState::Granted};
+    void SetUp() override {
+        set_event_observer([this](const nlohmann::json& event) { events.push_back(event); });
+    }
+    void TearDown() override { set_event_observer({}); }
+};
+
+using ApplyScan = Events;
+
+TEST_F(ApplyScan, SnapshotsAreAppliedInOrderEachCarryingFromTheListItReplaces) {
+    auto [tx, rx] = make_channel<ScanMsg>();
+    std::optional<ScanJob> job = ScanJob{std::move(rx), make_counter()};
+    ResultList items({item("/h/a.log", Category::Junk, false)});  // the user cleared a.log
+    ScanPhase phase = ScanPhase::Done;
+    tx.send(ScanMsg{ScanPhase::Listing, {item("/h/a.log", Category::Junk, true), item("/h/b.log", Category::Junk, true)}});
+    tx.send(ScanMsg{ScanPhase::Comparing,
+                    {item("/h/a.log", Category::Junk, true), item("/h/b.log", Category::Junk, true),
+                     item("/h/big.iso", Category::Large, false, 600u << 20)}});
+    std::optional<AppliedScan> first = apply_scan_message(job, items, phase, telemetry, "gui");
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->replaced_empty);
+    EXPECT_EQ(phase, ScanPhase::Listing);
+    std::optional<AppliedScan> second = apply_scan_message(job, items, phase, telemetry, "gui");
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(apply_scan_message(job, items, phase, telemetry, "gui")) << "nothing more waits";
+    EXPECT_EQ(flags(items.all()), "nyn") << "a.log's choice travels on; b.log keeps its preselection";
+    EXPECT_EQ(phase, ScanPhase::Comparing);
+    EXPECT_TRUE(job) << "still running";
+    EXPECT_EQ(items.found(Category::Large).count, 1u);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ApplyScan, DoneSendsTheScanEventWithTheCounterAndEndsTheJob) {
+    auto [tx, rx] = make_channel<ScanMsg>();
+    Counter seen = make_counter();
+    std::optional<ScanJob> job = ScanJob{std::move(rx), seen};
+    ResultList items;
+    ScanPhase phase = ScanPhase::Done;
+    seen->store(42);
+    tx.send(ScanMsg{ScanPhase::Done, {item("/h/a.log", Category::Junk, true, 2048)}});
+    tx.send(ScanMsg{ScanPhase::Listing, {}});  // nothing after Done is applied
+    const std::optional<AppliedScan> applied = apply_scan_message(job, items, phase, telemetry, "tui");
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(applied->files_seen, 42u);
+    EXPECT_TRUE(applied->replaced_empty);
+    EXPECT_FALSE(job);
+    EXPECT_FALSE(apply_scan_message(job, items, phase, telemetry, "tui"));
+    EXPECT_EQ(items.size(), 1u);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["kind"], "scan");
+    EXPECT_EQ(events[0]["client"], "tui");
+    EXPECT_EQ(events[0]["files"], 42);
+    EXPECT_EQ(events[0]["junk_bytes"], 2048);
+}
+
+TEST(ShownCategory, SwitchesToTheFirstNonEmptyCategoryOnlyWhenTheShownOneIsEmpty) {
+    struct Case {
+        Category shown;
+        std::vector<FoundItem> list;
+        Category expected;
+    } cases[] = {
+        {Category::Duplicate, {item("/j", Category::Junk, true)}, Category::Junk},
+        {Category::Large, {item("/j", Category::Junk, true), item("/l", Category::Large, false)}, Category::Large},
+        {Category::Large, {}, Category::Large},
+        {Category::OldDownload, {item("/l", Category::Large, false), item("/j", Category::Junk, true)}, Category::Junk},
+        {Category::Junk, {item("/o", Category::OldDownload, false), dup("/d", 1, false)}, Category::Duplicate},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shown_category(ResultList(c.list), c.shown), c.expected)
+            << "shown " << int(c.shown) << ", " << c.list.size() << " items";
+}
+
+// ---- Applying the clean outcome.
+
+using ApplyClean = Events;
+
+TEST_F(ApplyClean, FailedItemsComeBackAtTheEndAndTheEventCountsTheRemovedOnes) {
+    ResultList items({item("/h/kept.iso", Category::Large, false)});
+    auto [tx, rx] = make_channel<CleanResult>();
+    std::optional<CleanJob> job = CleanJob{std::move(rx), make_counter(), 3};
+    EXPECT_FALSE(apply_clean_outcome(job, items, telemetry, "gui")) << "still running";
+    EXPECT_TRUE(job);
+    tx.send(CleanResult{{item("/h/locked.log", Category::Junk, true, 30)}, "/h/locked.log: denied", 2048});
+    const std::optional<AppliedClean> applied = apply_clean_outcome(job, items, telemetry, "gui");
+    ASSERT_TRUE(applied);
+    EXPECT_FALSE(job);
+    EXPECT_EQ(applied->removed, 2u);
+    EXPECT_EQ(applied->failed, 1u);
+    EXPECT_EQ(applied->freed, 2048u);
+    EXPECT_EQ(applied->first_error, "/h/locked.log: denied");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items.back().path, "/h/locked.log");
+    EXPECT_TRUE(items.back().selected) << "still selected, so a later clean tries it again";
+    EXPECT_EQ(items.selected(), (Totals{1, 30}));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["kind"], "clean");
+    EXPECT_EQ(events[0]["files"], 2);
+    EXPECT_EQ(events[0]["bytes"], 2048);
+}
+
+}  // namespace
+}  // namespace kovalith

@@ -182,7 +182,9 @@ TEST(Screen, CursorScrollsTheListAndARowTooLongIsCut) {
 // 6 rows show of 34 with the cursor on the last; the console grows to 40 lines.
 TEST(Screen, TheListFillsAGrownConsoleAndKeepsTheCursorInView) {
     TuiApp app("/f", Telemetry{"id", ConsentState::Declined});
-    for (int i = 0; i < 34; ++i) app.items.push_back({"/f/" + std::to_string(i), 1, 0, false, Category::Junk});
+    std::vector<FoundItem> rows;
+    for (int i = 0; i < 34; ++i) rows.push_back({"/f/" + std::to_string(i), 1, 0, false, Category::Junk});
+    app.items.append(std::move(rows));
     app.tab = 1;
     app.cursor = 33;
     CellBuffer small(80, 12);

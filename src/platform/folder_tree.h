@@ -36,8 +36,9 @@ public:
 
     // Every entry from the start, in listing order, "." and ".." left out, each with its own metadata (a
     // link is not followed); entries whose metadata cannot be read are left out, and a listing that
-    // fails part-way gives what was read. One listing of a folder at a time.
-    std::vector<DirEntry> list() const;
+    // fails part-way gives what was read, with the system's code in `error` when given (else 0). One
+    // listing of a folder at a time.
+    std::vector<DirEntry> list(int* error = nullptr) const;
 
     // True when `name` can be looked up here, a final link followed.
     bool exists(const std::filesystem::path& name) const;

@@ -86,13 +86,19 @@ NodeId OpenFolder::id() const { return folder_ ? folder_->id : NodeId{}; }
 
 bool OpenFolder::is_mount_root() const { return folder_ && folder_->mount_root; }
 
-std::vector<DirEntry> OpenFolder::list() const {
+std::vector<DirEntry> OpenFolder::list(int* error) const {
     std::vector<DirEntry> entries;
+    if (error) *error = 0;
     const int dir = fd();
-    if (dir < 0 || lseek(dir, 0, SEEK_SET) != 0) return entries;
+    if (dir < 0 || lseek(dir, 0, SEEK_SET) != 0) {
+        if (error) *error = dir < 0 ? EBADF : errno;
+        return entries;
+    }
     alignas(8) char buffer[32768];
     for (;;) {
         const ssize_t n = getdents64(dir, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && error) *error = errno;
         if (n <= 0) break;
         for (ssize_t at = 0; at < n;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);

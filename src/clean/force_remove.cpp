@@ -76,17 +76,20 @@ int detail::force_remove_probed(const std::filesystem::path& path, const Removal
 
     FolderTree tree;
     std::vector<Frame> stack;
+    OpenFolder current;  // the folder being emptied, the only one held open
     {
-        const FolderRef root = holder->enter_root(tree, root_name, error);
+        FolderRef root = holder->enter_root(tree, root_name, error);
         if (!root) return error;
-        OpenFolder open = tree.open(root, error);
-        if (!open) return error;
+        current = tree.open(root, error);
+        if (!current) return error;
         // Another volume mounted here is not entered: only the name is removed, which the system refuses
         // while the mount stands.
-        if (open.is_mount_root()) return holder->remove_folder(root_name);
-        push_frame(open, root, root_name, stack);
+        if (current.is_mount_root()) {
+            current = OpenFolder();
+            return holder->remove_folder(root_name);
+        }
+        push_frame(current, std::move(root), root_name, stack);
     }
-    OpenFolder current = tree.open(stack.back().folder, error);  // the root stays open
     for (;;) {
         Frame& top = stack.back();
         if (top.next < top.entries.size()) {

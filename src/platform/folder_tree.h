@@ -72,8 +72,8 @@ public:
     FolderTree(const FolderTree&) = delete;
     FolderTree& operator=(const FolderTree&) = delete;
 
-    // The root folder at `path`; a final link there is followed when `follow`. Its descriptor, once
-    // opened, stays open as long as the tree.
+    // The root folder at `path`; a final link there is followed when `follow`. When it has to be opened
+    // again, it must still be the folder first opened there.
     FolderRef root(std::filesystem::path path, bool follow);
 
     // The subfolder `name` (one component) of `parent`, not opened yet. The parent's descriptor is kept
@@ -96,8 +96,9 @@ private:
     friend class RemovalDir;
     friend struct TreeFolder;
 
-    // A root whose descriptor the caller opened (the removal's item, relative to its holder).
-    FolderRef adopt_root(int fd, std::filesystem::path name);
+    // A root whose descriptor `fd` the caller opened as `name` in the folder `base_fd`, which must stay
+    // open as long as the tree (the removal's item in its holder); reopened there when needed.
+    FolderRef adopt_root(int fd, int base_fd, std::filesystem::path name);
 
     struct Identity {
         NodeId id;
@@ -107,6 +108,7 @@ private:
     bool install(TreeFolder* node, int fd, const Identity& identity);
     void hold(TreeFolder* node);
     void unhold(TreeFolder* node);
+    void unhold_locked(TreeFolder* node);
     void drop_claim(TreeFolder* node);
     void keep_or_close(TreeFolder* node);
     void close_fd(TreeFolder* node);

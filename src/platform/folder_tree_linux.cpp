@@ -18,7 +18,7 @@ struct TreeFolder {
     FolderRef parent;             // nothing for the root
     std::filesystem::path name;   // one component; the root: its path
     bool follow = false;          // the root: a final link at its path is followed
-    bool sticky = false;          // the root: once open, its descriptor stays as long as the tree
+    int base_fd = AT_FDCWD;       // the root: the folder its name is opened in (not owned)
     bool keep_parent = false;     // the claim on the parent lasts until this folder is released
     // Guarded by the tree's mutex.
     bool claiming = false;        // the parent keeps its descriptor for this folder
@@ -129,14 +129,13 @@ FolderRef FolderTree::root(std::filesystem::path path, bool follow) {
     node->tree = this;
     node->name = std::move(path);
     node->follow = follow;
-    node->sticky = true;
     return node;
 }
 
-FolderRef FolderTree::adopt_root(int fd, std::filesystem::path name) {
+FolderRef FolderTree::adopt_root(int fd, int base_fd, std::filesystem::path name) {
     auto node = std::make_shared<TreeFolder>();
     node->name = std::move(name);
-    node->sticky = true;
+    node->base_fd = base_fd;
     if (!read_identity(fd, node->id, node->mount_root)) {
         ::close(fd);
         return nullptr;
@@ -146,6 +145,8 @@ FolderRef FolderTree::adopt_root(int fd, std::filesystem::path name) {
     std::lock_guard lock(mutex_);
     node->fd = fd;
     ++open_;
+    node->holds = 1;
+    unhold_locked(node.get());
     return node;
 }
 
@@ -170,7 +171,7 @@ size_t FolderTree::open_count() const {
 // failure.
 int FolderTree::open_step(TreeFolder* node, int base_fd, Identity& identity, int& error) {
     const int fd = node->parent ? openat(base_fd, node->name.c_str(), kOpenFlags | O_NOFOLLOW)
-                                : ::open(node->name.c_str(), kOpenFlags | (node->follow ? 0 : O_NOFOLLOW));
+                                : openat(node->base_fd, node->name.c_str(), kOpenFlags | (node->follow ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         error = errno;
         return -1;
@@ -216,14 +217,18 @@ void FolderTree::hold(TreeFolder* node) {
 void FolderTree::unhold(TreeFolder* node) {
     {
         std::lock_guard lock(mutex_);
-        if (--node->holds == 0) keep_or_close(node);
+        unhold_locked(node);
     }
     released_.notify_all();
 }
 
+void FolderTree::unhold_locked(TreeFolder* node) {
+    if (--node->holds == 0) keep_or_close(node);
+}
+
 // A descriptor no longer in use stays for the subfolders that still want it, else it is closed.
 void FolderTree::keep_or_close(TreeFolder* node) {
-    if (node->fd < 0 || node->sticky) return;
+    if (node->fd < 0) return;
     if (node->claims == 0) {
         close_fd(node);
         return;
@@ -303,17 +308,13 @@ OpenFolder FolderTree::open(const FolderRef& folder, int& error) {
             lock.lock();
             if (fd >= 0 && !install(*it, fd, identity)) failure = ENOENT;
             if (failure == 0) {
-                if (current) {
-                    if (--current->holds == 0) keep_or_close(current);
-                }
+                if (current) unhold_locked(current);
                 current = *it;
             }
             lock.unlock();
         }
         lock.lock();
-        if (current && current != target) {
-            if (--current->holds == 0) keep_or_close(current);
-        }
+        if (current && current != target) unhold_locked(current);
         if (failure == 0) {
             if (!target->keep_parent) drop_claim(target);
             return OpenFolder(this, folder);
@@ -362,7 +363,6 @@ OpenFolder FolderTree::open_parent(const OpenFolder& child, int& error) {
 void FolderTree::forget(TreeFolder* node) {
     std::lock_guard lock(mutex_);
     drop_claim(node);
-    node->sticky = false;
     close_fd(node);
 }
 

@@ -83,7 +83,7 @@ FolderRef RemovalDir::enter_root(FolderTree& tree, const std::filesystem::path& 
         error = errno;
         return nullptr;
     }
-    FolderRef root = tree.adopt_root(fd, name);
+    FolderRef root = tree.adopt_root(fd, fd_, name);
     if (!root) error = errno;
     return root;
 }

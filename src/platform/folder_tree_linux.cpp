@@ -32,8 +32,16 @@ struct TreeFolder {
     TreeFolder* prev = nullptr;
     TreeFolder* next = nullptr;
 
+    // A chain of folders whose last holder goes is released one folder at a time, never by recursion.
     ~TreeFolder() {
         if (tree) tree->forget(this);
+        FolderRef up = std::move(parent);
+        while (up && up.use_count() == 1) {
+            if (up->tree) up->tree->forget(up.get());  // while its parent is still known
+            FolderRef next = std::move(up->parent);
+            up.reset();
+            up = std::move(next);
+        }
     }
 };
 

@@ -219,6 +219,10 @@ TEST(ForceRemove, DeepTreesNeitherExhaustTheStackNorTheDescriptors) {
 // A tree deeper than the longest path the system accepts, with a side folder every 100 levels so that
 // folders above must be reached again, removed while the process has only three descriptors left.
 TEST(ForceRemove, DeepTreeIsRemovedWhenTheProcessRunsOutOfDescriptors) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' own checks open pipes, which fail when nothing is left to the process.
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+#endif
     test::TempDir dir;
     fs::create_directory(dir / "deep");
     ASSERT_TRUE(test::make_deep_chain(dir / "deep", 3000, "d", [](int folder, size_t level) {

@@ -1,28 +1,24 @@
-// Permanent removal as an iterative depth-first walk over open folders, with a bounded number of them open.
+// Permanent removal as an iterative depth-first walk through the walker's folder tree: only the folder
+// being emptied is held open, its parents' descriptors are kept within the tree's bound.
 #include "clean/force_remove.h"
 
+#include "platform/folder_tree.h"
 #include "platform/removal.h"
 
 #include <cerrno>
-#include <optional>
 #include <vector>
 
 namespace kovalith {
 
 namespace {
 
-// How many folders of the current branch stay open; deeper branches reopen their parents on the way
-// back, checking that each is still the folder it was.
-constexpr size_t kOpenFolders = 16;
-
 // A real folder being emptied.
 struct Frame {
-    std::optional<RemovalDir> dir;  // open for the innermost kOpenFolders frames, and always for the last
-    NodeId id;
+    FolderRef folder;
     std::filesystem::path name;     // its name in its parent
-    std::vector<std::filesystem::path> names;
+    std::vector<DirEntry> entries;  // its listing; each entry's kind is read again right before it goes
     size_t next = 0;
-    int listing_error = 0;          // a listing that broke off counts after the names read before it
+    int listing_error = 0;          // a listing that broke off counts after the entries read before it
     int first_error = 0;
 };
 
@@ -38,23 +34,14 @@ int remove_non_folder(const RemovalDir& dir, const std::filesystem::path& name) 
     return dir.remove_entry(name);
 }
 
-// Opens the folder `name` in `parent`, makes it writable and reads its listing into a new frame.
-int enter_folder(const RemovalDir& parent, const std::filesystem::path& name, std::vector<Frame>& stack) {
-    int error = 0;
-    auto dir = parent.open_folder(name, error);
-    if (!dir) return error;
-    // Another volume mounted here is not entered: only the name is removed, which the system refuses
-    // while the mount stands.
-    if (dir->is_mount_root()) return parent.remove_folder(name);
-    (void)dir->make_writable();
+// Makes the open folder writable and reads its listing into a new frame.
+void push_frame(const OpenFolder& open, FolderRef folder, std::filesystem::path name, std::vector<Frame>& stack) {
+    (void)RemovalDir::view(open).make_writable();
     Frame frame;
-    frame.names = dir->list_names(frame.listing_error);
-    frame.id = dir->id();
-    frame.name = name;
-    frame.dir = std::move(dir);
+    frame.folder = std::move(folder);
+    frame.name = std::move(name);
+    frame.entries = open.list(&frame.listing_error);
     stack.push_back(std::move(frame));
-    if (stack.size() > kOpenFolders) stack[stack.size() - 1 - kOpenFolders].dir.reset();
-    return 0;
 }
 
 std::filesystem::path entry_path(const std::filesystem::path& root, const std::vector<Frame>& stack,
@@ -87,20 +74,46 @@ int detail::force_remove_probed(const std::filesystem::path& path, const Removal
     if (probe) probe(path);
     if (kind != EntryKind::Dir) return remove_non_folder(*holder, root_name);
 
+    FolderTree tree;
     std::vector<Frame> stack;
-    if (int e = enter_folder(*holder, root_name, stack)) return e;
+    OpenFolder current;  // the folder being emptied, the only one held open
+    {
+        FolderRef root = holder->enter_root(tree, root_name, error);
+        if (!root) return error;
+        current = tree.open(root, error);
+        if (!current) return error;
+        // Another volume mounted here is not entered: only the name is removed, which the system refuses
+        // while the mount stands.
+        if (current.is_mount_root()) {
+            current = OpenFolder();
+            return holder->remove_folder(root_name);
+        }
+        push_frame(current, std::move(root), root_name, stack);
+    }
     for (;;) {
         Frame& top = stack.back();
-        if (top.next < top.names.size()) {
-            const std::filesystem::path name = top.names[top.next++];
-            int outcome = top.dir->entry_kind(name, kind);
+        if (top.next < top.entries.size()) {
+            const std::filesystem::path name = std::move(top.entries[top.next++].name);
+            const RemovalDir dir = RemovalDir::view(current);
+            int outcome = dir.entry_kind(name, kind);
             if (outcome == 0) {
                 if (probe) probe(entry_path(path, stack, name));
                 if (kind == EntryKind::Dir) {
-                    outcome = enter_folder(*top.dir, name, stack);
-                    if (outcome == 0) continue;  // `top` may be gone: the new frame is now the top
+                    // The parent's descriptor is kept for the subfolder until the subfolder is gone.
+                    FolderRef child = tree.child(top.folder, name, true);
+                    OpenFolder open = tree.open(child, error);
+                    if (!open) {
+                        outcome = error;
+                    } else if (open.is_mount_root()) {
+                        open = OpenFolder();
+                        outcome = dir.remove_folder(name);
+                    } else {
+                        push_frame(open, std::move(child), name, stack);  // `top` is no longer the top
+                        current = std::move(open);
+                        continue;
+                    }
                 } else {
-                    outcome = remove_non_folder(*top.dir, name);
+                    outcome = remove_non_folder(dir, name);
                 }
             }
             if (outcome != 0) remember(top.first_error, outcome);
@@ -108,21 +121,21 @@ int detail::force_remove_probed(const std::filesystem::path& path, const Removal
         }
         if (top.listing_error != 0) remember(top.first_error, top.listing_error);
 
-        // The folder is done: remove it from its parent, which must be open for that.
+        // The folder is done: remove it from its parent, which is opened again if it had to be closed.
+        if (stack.size() == 1) {
+            current = OpenFolder();
+            return top.first_error != 0 ? top.first_error : holder->remove_folder(root_name);
+        }
+        OpenFolder parent = tree.open_parent(current, error);
+        if (!parent) {
+            remember(top.first_error, error);
+            return abandon(stack, error);
+        }
+        current = std::move(parent);
         Frame done = std::move(stack.back());
         stack.pop_back();
-        if (!stack.empty() && !stack.back().dir) {
-            stack.back().dir = done.dir->open_parent(stack.back().id, error);
-            if (!stack.back().dir) {
-                remember(done.first_error, error);
-                stack.push_back(std::move(done));
-                return abandon(stack, error);
-            }
-        }
-        done.dir.reset();
-        const RemovalDir& parent = stack.empty() ? *holder : *stack.back().dir;
-        const int outcome = done.first_error != 0 ? done.first_error : parent.remove_folder(done.name);
-        if (stack.empty()) return outcome;
+        const int outcome =
+            done.first_error != 0 ? done.first_error : RemovalDir::view(current).remove_folder(done.name);
         if (outcome != 0) remember(stack.back().first_error, outcome);
     }
 }

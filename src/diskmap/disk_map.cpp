@@ -3,6 +3,7 @@
 #include "diskmap/disk_map.h"
 
 #include "diskmap/folder_walk.h"
+#include "platform/folder_tree.h"
 #include "platform/path_text.h"
 
 #include <algorithm>
@@ -15,10 +16,6 @@ namespace kovalith {
 
 namespace {
 
-// Subfolders whose full path would be at least this long are walked relative to their parent on the
-// listing thread instead, since the system refuses longer paths.
-constexpr size_t kMaxQueuedPath = 3000;
-
 // A listed folder waiting for its subfolders; the one that finishes last finishes it.
 struct PendingFolder {
     DirNode node;
@@ -29,7 +26,7 @@ struct PendingFolder {
 
 // A folder to list, and where its finished node goes.
 struct FolderTask {
-    std::filesystem::path path;
+    FolderRef folder;
     std::string name;
     PendingFolder* parent = nullptr;
     size_t slot = 0;
@@ -38,9 +35,12 @@ struct FolderTask {
 class ParallelWalk {
 public:
     explicit ParallelWalk(const Counter& counter) : counter_(counter) {}
+    ParallelWalk(const ParallelWalk&) = delete;
+    ParallelWalk& operator=(const ParallelWalk&) = delete;
 
     DirNode run(const std::filesystem::path& path, std::string name, unsigned threads) {
-        std::optional<FolderTask> first = list(FolderTask{path, std::move(name), nullptr, 0});
+        // The root may be a link the user chose; below it nothing is reached through a link.
+        std::optional<FolderTask> first = list(FolderTask{tree_.root(path, true), std::move(name), nullptr, 0});
         if (!first) return std::move(result_);
         tasks_.push_back(std::move(*first));  // no other thread runs yet
         std::vector<std::thread> helpers;
@@ -91,22 +91,19 @@ private:
         folder->slot = task.slot;
         FolderListing listing;
         listing.node.name = std::move(task.name);
-        // The root may be a link the user chose; below it a folder replaced by a link is not entered.
-        std::optional<DirReader> dir = DirReader::open(task.path, task.parent == nullptr);
-        if (dir) list_folder(*dir, listing, counter_);
+        int error = 0;
+        OpenFolder dir = tree_.open(task.folder, error);
+        if (dir) list_folder(dir.list(), listing, counter_);
 
+        // The subfolders are known to the tree before the folder is let go, so it keeps its descriptor.
         std::vector<FolderTask> queued;
+        queued.reserve(listing.subfolders.size());
         for (auto& [slot, disk_name] : listing.subfolders) {
-            std::string child_name = std::move(listing.node.children[slot].name);
-            std::filesystem::path child_path = task.path / disk_name;
-            if (child_path.native().size() >= kMaxQueuedPath) {
-                listing.node.children[slot] =
-                    walk_folder_tree(dir->open_child(disk_name), std::move(child_name), counter_);
-            } else {
-                queued.push_back(FolderTask{std::move(child_path), std::move(child_name), folder, slot});
-            }
+            queued.push_back(FolderTask{tree_.child(task.folder, std::move(disk_name)),
+                                        std::move(listing.node.children[slot].name), folder, slot});
         }
-        dir.reset();
+        dir = OpenFolder();
+        task.folder.reset();
         folder->node = std::move(listing.node);
         if (queued.empty()) {
             complete(folder);
@@ -147,6 +144,7 @@ private:
         }
     }
 
+    FolderTree tree_;  // outlives every folder of the walk
     const Counter& counter_;
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -164,8 +162,7 @@ unsigned default_walk_threads() {
 
 DirNode build_dir_node(const std::filesystem::path& path, std::string name, const Counter& counter,
                        unsigned threads) {
-    if (threads <= 1) return walk_folder_tree(DirReader::open(path), std::move(name), counter);
-    return ParallelWalk(counter).run(path, std::move(name), threads);
+    return ParallelWalk(counter).run(path, std::move(name), std::max(1u, threads));
 }
 
 DirNode build_dir_node(const std::filesystem::path& path, std::string name, const Counter& counter) {

@@ -29,6 +29,7 @@ struct EntryInfo {
     int64_t mtime_ns = 0;         // last write, nanoseconds since 1970-01-01 UTC
     bool readonly = false;        // the owner may not write it
     NodeId id;                    // which object it is: equal for two paths of one object
+    bool mount_root = false;      // a folder on which another file system is mounted
 };
 
 struct DirEntry {

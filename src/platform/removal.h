@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/dir_listing.h"
+#include "platform/folder_tree.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,14 @@ public:
     // Opens the sub-folder `name`. Anything that is not a real folder at the moment of opening, a symbolic
     // link to a folder included, is refused with the system's code; nothing is followed.
     std::optional<RemovalDir> open_folder(const std::filesystem::path& name, int& error) const;
+
+    // Opens the sub-folder `name` as described for open_folder and makes it the root of `tree`, whose
+    // folders below it are then reached by their names; nothing on failure, with the code in `error`.
+    FolderRef enter_root(FolderTree& tree, const std::filesystem::path& name, int& error) const;
+
+    // These operations on a folder that a FolderTree holds open; the descriptor stays the tree's, so the
+    // view must not outlive `folder`.
+    static RemovalDir view(const OpenFolder& folder);
 
     // Opens this folder's parent, but only when it is still the folder `expected`: after this folder has
     // been moved elsewhere, the not-found code is given and nothing is opened.
@@ -74,6 +83,7 @@ private:
     int fd_ = -1;
     NodeId id_;
     bool mount_root_ = false;
+    bool owned_ = true;  // false for a view: the descriptor is not closed here
 };
 
 namespace detail {

@@ -159,23 +159,41 @@ std::optional<RemovalDir> RemovalDir::adopt(int fd, int& error) {
 }
 
 RemovalDir::RemovalDir(RemovalDir&& other) noexcept
-    : fd_(other.fd_), id_(other.id_), mount_root_(other.mount_root_) {
+    : fd_(other.fd_), id_(other.id_), mount_root_(other.mount_root_), owned_(other.owned_) {
     other.fd_ = -1;
 }
 
 RemovalDir& RemovalDir::operator=(RemovalDir&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0 && owned_) ::close(fd_);
         fd_ = other.fd_;
         id_ = other.id_;
         mount_root_ = other.mount_root_;
+        owned_ = other.owned_;
         other.fd_ = -1;
     }
     return *this;
 }
 
 RemovalDir::~RemovalDir() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && owned_) ::close(fd_);
+}
+
+RemovalDir RemovalDir::view(const OpenFolder& folder) {
+    RemovalDir dir(folder.fd(), folder.id(), folder.is_mount_root());
+    dir.owned_ = false;
+    return dir;
+}
+
+FolderRef RemovalDir::enter_root(FolderTree& tree, const std::filesystem::path& name, int& error) const {
+    const int fd = openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    FolderRef root = tree.adopt_root(fd, fd_, name);
+    if (!root) error = errno;
+    return root;
 }
 
 std::optional<RemovalDir> RemovalDir::open_holder(const std::filesystem::path& path, std::filesystem::path& name,

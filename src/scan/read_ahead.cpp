@@ -11,26 +11,25 @@ namespace {
 // Finished listings may hold this many entries before the helpers pause.
 constexpr size_t kMaxBufferedEntries = 1 << 18;
 
-std::optional<Listing> read_listing(const std::filesystem::path& dir, bool follow) {
-    auto reader = DirReader::open(dir, follow);
-    if (!reader) return std::nullopt;
-    Listing listing;
-    while (auto entry = reader->next()) {
-        const std::string& name = entry->name.native();
-        if (name == ".git") {
-            listing.has_git = entry->info.kind != EntryKind::Link || entry_info(dir / entry->name, true).has_value();
-        }
-        if (entry->info.kind == EntryKind::Dir && !is_skipped_name(name)) {
-            listing.subfolders.push_back(std::make_shared<PendingListing>(dir / entry->name, false));
-        }
-        listing.entries.push_back(std::move(*entry));
-    }
-    return listing;
-}
-
 }  // namespace
 
 bool is_skipped_name(const std::string& name) { return name == "node_modules" || name == ".git"; }
+
+std::optional<Listing> ReadAhead::read_listing(const PendingListing& pending) {
+    int error = 0;
+    const OpenFolder dir = tree_.open(pending.folder, error);
+    if (!dir) return std::nullopt;
+    Listing listing;
+    listing.entries = dir.list();
+    for (const DirEntry& entry : listing.entries) {
+        const std::string& name = entry.name.native();
+        if (name == ".git") listing.has_git = entry.info.kind != EntryKind::Link || dir.exists(entry.name);
+        if (entry.info.kind == EntryKind::Dir && !is_skipped_name(name)) {
+            listing.subfolders.push_back(std::make_shared<PendingListing>(tree_.child(pending.folder, entry.name)));
+        }
+    }
+    return listing;
+}
 
 ReadAhead::ReadAhead(size_t helpers) {
     for (size_t i = 0; i < helpers; ++i) {
@@ -52,7 +51,7 @@ ReadAhead::~ReadAhead() {
 }
 
 std::shared_ptr<PendingListing> ReadAhead::submit(std::filesystem::path dir) {
-    auto pending = std::make_shared<PendingListing>(std::move(dir), true);
+    auto pending = std::make_shared<PendingListing>(tree_.root(std::move(dir), true));
     {
         std::lock_guard lock(mutex_);
         stack_.push_back(pending);
@@ -78,7 +77,7 @@ std::optional<Listing> ReadAhead::take(const std::shared_ptr<PendingListing>& pe
     if (pending->state == PendingListing::State::Queued) {
         pending->state = PendingListing::State::Claimed;
         lock.unlock();
-        auto listing = read_listing(pending->dir, pending->follow);
+        auto listing = read_listing(*pending);
         if (listing) queue_subfolders(*listing);
         return listing;
     }
@@ -109,7 +108,7 @@ void ReadAhead::helper() {
         if (pending->state != PendingListing::State::Queued) continue;  // the walk read it itself
         pending->state = PendingListing::State::Claimed;
         lock.unlock();
-        auto listing = read_listing(pending->dir, pending->follow);
+        auto listing = read_listing(*pending);
         if (listing) queue_subfolders(*listing);
         lock.lock();
         if (listing) buffered_ += listing->entries.size();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/dir_listing.h"
+#include "platform/folder_tree.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -27,16 +28,17 @@ struct Listing {
 };
 
 struct PendingListing {
-    PendingListing(std::filesystem::path d, bool f) : dir(std::move(d)), follow(f) {}
-    std::filesystem::path dir;
-    bool follow;  // a link at `dir` itself is followed (a root) or refused (a folder below it)
+    explicit PendingListing(FolderRef f) : folder(std::move(f)) {}
+    FolderRef folder;  // a root (a link there is followed) or a subfolder known by its name
     enum class State { Queued, Claimed, Done } state = State::Queued;
     std::optional<Listing> listing;  // nothing when the folder cannot be listed
 };
 
 // Lists folders before the walk reaches them, depth first so that the helpers stay just ahead of a
-// pre-order walk. Each helper holds at most one directory handle at a time, and the listings waiting
-// to be taken are bounded. The result of `take` is the same as listing the folder at that moment.
+// pre-order walk. Every folder below a root is opened relative to its parent through one folder tree,
+// so neither depth nor path length is limited and the descriptors open stay bounded; the listings
+// waiting to be taken are bounded too. The result of `take` is the same as listing the folder at that
+// moment.
 class ReadAhead {
 public:
     // Starts up to `helpers` threads; with none, `take` lists every folder itself.
@@ -47,6 +49,7 @@ public:
 
     // Queues the root folder for listing (a link there is followed) and returns its handle.
     // Subfolders are never reached through a link, even one put in place after their parent was listed.
+    // Every handle must be gone before the ReadAhead.
     std::shared_ptr<PendingListing> submit(std::filesystem::path dir);
 
     // The folder's listing: waits for a helper that is reading it, or reads it now when no helper
@@ -55,7 +58,10 @@ public:
 
 private:
     void helper();
+    std::optional<Listing> read_listing(const PendingListing& pending);
     void queue_subfolders(const Listing& listing);
+
+    FolderTree tree_;  // declared first: outlives every listing handle
 
     std::mutex mutex_;
     std::condition_variable work_;

@@ -42,9 +42,10 @@ struct Target {
 };
 
 // A folder being walked: its remaining entries, read in full when it was opened, and the pending
-// listings of the subfolders the walk will enter.
+// listings of the subfolders the walk will enter. Its path is the walk's current path cut to
+// `dir_length`: no folder keeps a path of its own.
 struct Frame {
-    std::filesystem::path dir;
+    size_t dir_length = 0;
     std::vector<DirEntry> entries;
     size_t next = 0;
     std::vector<std::shared_ptr<PendingListing>> subfolders;
@@ -76,14 +77,16 @@ public:
         std::vector<Mark> marks = root_marks(root);
         const auto info = entry_info(root, true);
         if (!info) return;
+        dir_ = root.native();
         if (info->kind == EntryKind::File) {
             // The file's path is the root itself; its name decides the junk rule.
-            take_file(root, name ? *name : root, true, *info, marks, false, false);
+            take_file(name ? *name : root, true, *info, marks, false, false);
             return;
         }
         if (info->kind != EntryKind::Dir) return;
         std::vector<Frame> stack;
         if (auto frame = open_folder(ahead, ahead.submit(root), false, false, std::move(marks))) {
+            frame->dir_length = dir_.size();
             stack.push_back(std::move(*frame));
         }
         while (!stack.empty()) {
@@ -92,12 +95,13 @@ public:
                 stack.pop_back();
                 continue;
             }
+            dir_.resize(top.dir_length);
             DirEntry entry = std::move(top.entries[top.next++]);
             const std::string& name_text = entry.name.native();
             if (is_skipped_name(name_text)) continue;
             report_if_due();
             if (entry.info.kind == EntryKind::File) {
-                take_file(top.dir, entry.name, false, entry.info, top.marks, top.hidden, top.repo);
+                take_file(entry.name, false, entry.info, top.marks, top.hidden, top.repo);
                 continue;
             }
             if (entry.info.kind != EntryKind::Dir) continue;
@@ -106,6 +110,9 @@ public:
             const bool hidden = top.hidden || name_text.starts_with('.');
             // `top` may move when the stack grows.
             if (auto frame = open_folder(ahead, pending, hidden, top.repo, child_marks(top.marks, name_text))) {
+                if (!dir_.empty() && dir_.back() != '/') dir_ += '/';
+                dir_ += name_text;
+                frame->dir_length = dir_.size();
                 stack.push_back(std::move(*frame));
             }
         }
@@ -128,7 +135,6 @@ private:
         auto listing = ahead.take(pending);
         if (!listing) return std::nullopt;
         Frame frame;
-        frame.dir = std::move(pending->dir);
         frame.entries = std::move(listing->entries);
         frame.subfolders = std::move(listing->subfolders);
         frame.hidden = hidden;
@@ -231,11 +237,11 @@ private:
         totals_[static_cast<size_t>(index)].size += size;
     }
 
-    // Counts and sorts one regular file, `dir` / `name`, where `marks` are those of `dir`; or, when
-    // `dir_is_file`, the root file `dir` with its own marks. The full path is built only when the
-    // file is kept.
-    void take_file(const std::filesystem::path& dir, const std::filesystem::path& name, bool dir_is_file,
-                   const EntryInfo& info, const std::vector<Mark>& marks, bool hidden, bool repo) {
+    // Counts and sorts one regular file `name` of the current folder (the walk's current path), where
+    // `marks` are that folder's; or, when `dir_is_file`, the root file that is the current path, with
+    // its own marks. The full path is built only when the file is kept.
+    void take_file(const std::filesystem::path& name, bool dir_is_file, const EntryInfo& info,
+                   const std::vector<Mark>& marks, bool hidden, bool repo) {
         if (files_seen_) files_seen_->fetch_add(1, std::memory_order_relaxed);
         const uint64_t size = info.size;
         const uint64_t age = info.mtime_ns < scan_time_ns_
@@ -263,7 +269,8 @@ private:
         const bool candidate = !hidden && !repo && size >= kMinDuplicateSize;
         const auto category = file_category(name, size, age, in_downloads);
         if (!category && !candidate) return;
-        std::filesystem::path path = dir_is_file ? dir : dir / name;
+        std::filesystem::path path(dir_);
+        if (!dir_is_file) path /= name;
         if (category) items_.push_back(FoundItem{path, size, 0, *category == Category::Junk, *category});
         if (candidate) size_groups_[size].push_back(std::move(path));
     }
@@ -279,6 +286,7 @@ private:
     int64_t scan_time_ns_ = 0;
     Clock::time_point last_report_;
     std::vector<Target> targets_;
+    std::string dir_;  // the path of the folder being walked
     std::vector<Slot> slots_;
     JunkTotals totals_;
     std::unordered_map<std::string, size_t> total_index_;

@@ -216,6 +216,39 @@ TEST(ForceRemove, DeepTreesNeitherExhaustTheStackNorTheDescriptors) {
     EXPECT_EQ(failure, "");
 }
 
+// A tree deeper than the longest path the system accepts, with a side folder every 100 levels so that
+// folders above must be reached again, removed while the process has only three descriptors left.
+TEST(ForceRemove, DeepTreeIsRemovedWhenTheProcessRunsOutOfDescriptors) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' own checks open pipes, which fail when nothing is left to the process.
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+#endif
+    test::TempDir dir;
+    fs::create_directory(dir / "deep");
+    ASSERT_TRUE(test::make_deep_chain(dir / "deep", 3000, "d", [](int folder, size_t level) {
+        test::write_at(folder, "f", "x");
+        if (level % 100 == 0 && mkdirat(folder, "side", 0755) == 0) {
+            const int side = openat(folder, "side", O_RDONLY | O_DIRECTORY);
+            test::write_at(side, "g", "y");
+            close(side);
+        }
+    }));
+    const std::string failure = test::in_child([&]() -> std::string {
+        std::vector<int> hogs;
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) hogs.push_back(fd);
+        if (errno != EMFILE) return "could not use up the descriptors";
+        for (int i = 0; i < 3 && !hogs.empty(); ++i) {
+            close(hogs.back());
+            hogs.pop_back();
+        }
+        const int error = force_remove(dir / "deep");
+        for (int fd : hogs) close(fd);
+        if (error != 0) return "removal with three descriptors left failed: " + os_error_text(error);
+        return present(dir / "deep") ? "the tree is still there" : "";
+    });
+    EXPECT_EQ(failure, "");
+}
+
 TEST(ForceRemove, ReadOnlyFoldersAndFilesAreRemovedByTheirOwner) {
     test::TempDir dir;
     fs::permissions(dir.path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);

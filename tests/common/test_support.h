@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +41,32 @@ inline void write_file(const std::filesystem::path& path, const std::string& con
 inline std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Creates `depth` nested folders named `name` below the folder `root`, each relative to the one above
+// (so the whole path may be far longer than the system accepts), and calls `at_level` with the open
+// folder of every level, `root` (level 0) and the deepest (level `depth`) included. False on failure.
+inline bool make_deep_chain(const std::filesystem::path& root, size_t depth, const std::string& name,
+                            const std::function<void(int folder, size_t level)>& at_level) {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t level = 0; fd >= 0; ++level) {
+        if (at_level) at_level(fd, level);
+        if (level == depth) break;
+        const int next = mkdirat(fd, name.c_str(), 0755) == 0 ? openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+        close(fd);
+        fd = next;
+    }
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+// Writes `content` to the new file `name` in the open folder `folder`.
+inline void write_at(int folder, const std::string& name, const std::string& content) {
+    const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    (void)!write(fd, content.data(), content.size());
+    close(fd);
 }
 
 // Runs `check` in a forked child and returns what it returned: the empty text when all held, else a

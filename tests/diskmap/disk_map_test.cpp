@@ -1,6 +1,7 @@
 // Disk map: the fold, order, unreadable folders, links, the file counter and very deep trees.
 #include "diskmap/disk_map.h"
 
+#include "clean/force_remove.h"
 #include "diskmap/folder_walk.h"
 
 #include "platform/dir_listing.h"
@@ -9,7 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <random>
 
 namespace kovalith {
 
@@ -112,6 +118,16 @@ TEST(DiskMap, ReleasesDeepSubtreesIteratively) {
     }
     release_subtrees(std::move(nodes));
     EXPECT_TRUE(nodes.empty());
+
+    // A whole tree that simply goes out of scope is freed the same way.
+    {
+        DirNode root;
+        DirNode* node = &root;
+        for (int level = 0; level < 400000; ++level) {
+            node->children.resize(1);
+            node = &node->children[0];
+        }
+    }
 }
 
 TEST(DiskMap, FoldNodeStaysLastEvenWhenLargerThanKeptEntries) {
@@ -245,14 +261,17 @@ TEST(DiskMap, NestedFoldersSumAndOnlyFilesAreCounted) {
 
 // Several listing threads build exactly the tree that one thread builds, also where paths grow too long
 // to be queued and are walked relative to their parent.
-TEST(DiskMap, ParallelWalkGivesTheSequentialTree) {
-    test::TempDir dir;
+namespace {
+
+// 300 folders hanging below random earlier ones, each with up to 59 files of random sizes; the same tree
+// every time.
+void make_random_tree(const std::filesystem::path& root) {
     uint64_t seed = 12345;
     const auto next = [&seed](uint64_t range) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         return (seed >> 33) % range;
     };
-    std::vector<std::filesystem::path> folders{dir.path};
+    std::vector<std::filesystem::path> folders{root};
     for (int i = 0; i < 300; ++i) {
         const auto parent = folders[next(folders.size())];
         folders.push_back(parent / ("dir" + std::to_string(i)));
@@ -264,6 +283,13 @@ TEST(DiskMap, ParallelWalkGivesTheSequentialTree) {
             test::write_file(folder / ("file" + std::to_string(f)), std::string(next(4) == 0 ? 0 : next(3000), 'z'));
         }
     }
+}
+
+}  // namespace
+
+TEST(DiskMap, ParallelWalkGivesTheSequentialTree) {
+    test::TempDir dir;
+    make_random_tree(dir.path);
     std::filesystem::path deep = dir / "long";
     for (int level = 0; level < 17; ++level) {
         deep /= std::string(200, static_cast<char>('a' + level));
@@ -352,6 +378,124 @@ TEST(DiskMap, TenThousandDeepChainIsWalkedToTheBottom) {
     EXPECT_EQ(node->children[0].size, 7u);
     release_subtrees(std::move(root.children));
     remove_chain(dir.path, kChainDepth);
+}
+
+TEST(DiskMap, FilesBelowPathsLongerThanTheSystemAcceptsAreMeasured) {
+    test::TempDir dir;
+    const std::string name(200, 'n');
+    constexpr size_t kDepth = 25;  // the deepest folder's path is longer than 5,000 bytes
+    ASSERT_TRUE(test::make_deep_chain(dir.path, kDepth, name, [](int folder, size_t level) {
+        if (level == kDepth) test::write_at(folder, "bottom.bin", "1234567");
+    }));
+    for (unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(threads);
+        auto counter = make_counter();
+        const DirNode root = build_dir_node(dir.path, "root", counter, threads);
+        EXPECT_EQ(counter->load(), 1u);
+        EXPECT_EQ(root.size, 7u);
+        const DirNode* node = &root;
+        size_t level = 0;
+        while (node->children.size() == 1 && node->children[0].is_dir) {
+            node = &node->children[0];
+            ++level;
+        }
+        EXPECT_EQ(level, kDepth);
+        ASSERT_EQ(node->children.size(), 1u);
+        EXPECT_EQ(node->children[0].name, "bottom.bin");
+    }
+    EXPECT_EQ(force_remove(dir / name), 0);
+}
+
+// A chain of 100,000 folders with a file at every 1000th level and the last, and a side folder with a
+// file of two bytes at every 10,000th, measured under a limit of 256 descriptors (the chain is far deeper
+// than that). The whole tree is then freed by going out of scope.
+TEST(DiskMap, HundredThousandLevelChainIsMeasuredExactlyUnderALowDescriptorLimit) {
+    test::TempDir dir;
+    constexpr size_t kDepth = 100000;
+    ASSERT_TRUE(test::make_deep_chain(dir.path, kDepth, "d", [](int folder, size_t level) {
+        if (level % 1000 == 0 || level == kDepth) test::write_at(folder, "f", "1");
+        if (level % 10000 == 0 && mkdirat(folder, "side", 0755) == 0) {
+            const int side = openat(folder, "side", O_RDONLY | O_DIRECTORY);
+            test::write_at(side, "s", "22");
+            close(side);
+        }
+    }));
+    const rlimit limit{256, 256};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);  // this test runs in a process of its own
+    {
+        auto counter = make_counter();
+        const DirNode root = build_diskmap(dir.path, counter);
+        EXPECT_EQ(counter->load(), 112u) << "files at 101 levels and in 11 side folders";
+        EXPECT_EQ(root.size, 123u);
+        // Every level holds "d" (but the last), "f" at every 1000th and "side" at every 10,000th.
+        const DirNode* node = &root;
+        size_t level = 0;
+        for (;; ++level) {
+            const size_t expected = (level < kDepth) + (level % 1000 == 0 || level == kDepth) + (level % 10000 == 0);
+            if (node->children.size() != expected) break;
+            const DirNode* next = nullptr;
+            for (const DirNode& child : node->children) {
+                if (child.name == "d") next = &child;
+            }
+            if (!next) break;
+            node = next;
+        }
+        EXPECT_EQ(level, kDepth) << "the chain breaks off at this level";
+    }
+    EXPECT_EQ(force_remove(dir / "d"), 0);
+}
+
+// With hardly a descriptor left to the process, the walk closes what it keeps and reopens folders by
+// their names: the tree is the one measured with descriptors to spare.
+TEST(DiskMap, NoEntryIsLostWhenTheProcessRunsOutOfDescriptors) {
+    test::TempDir dir;
+    make_random_tree(dir.path);
+    std::filesystem::path deep = dir / "long";
+    for (int level = 0; level < 30; ++level) deep /= "level" + std::to_string(level);
+    test::write_file(deep / "f", "bottom");
+    const DirNode expected = build_dir_node(dir.path, "root", make_counter(), 1);
+
+    for (unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(threads);
+        std::vector<int> hogs;
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) hogs.push_back(fd);
+        ASSERT_EQ(errno, EMFILE);
+        for (int i = 0; i < 3; ++i) {  // three left: the root's and two more
+            close(hogs.back());
+            hogs.pop_back();
+        }
+        const DirNode measured = build_dir_node(dir.path, "root", make_counter(), threads);
+        for (int fd : hogs) close(fd);
+        EXPECT_EQ(first_difference(expected, measured), "");
+    }
+}
+
+// Another file system mounted inside the folder is a leaf: counted once, with the size the listing
+// gives its root folder, and never entered.
+TEST(DiskMap, MountedFileSystemInsideTheFolderIsALeaf) {
+    test::TempDir dir;
+    test::write_file(dir / "root" / "a.bin", std::string(100, 'a'));
+    std::filesystem::create_directories(dir / "root" / "mnt");
+    const std::string failure = test::in_child([&]() -> std::string {
+        // A mount namespace of the child's own, so the mount vanishes with it.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("kovalith-test", (dir / "root" / "mnt").c_str(), "tmpfs", 0, nullptr) != 0)
+            return "skip";
+        test::write_file(dir / "root" / "mnt" / "other-volume.bin", std::string(5000, 'o'));
+        struct stat mounted;
+        if (stat((dir / "root" / "mnt").c_str(), &mounted) != 0) return "stat failed";
+        auto counter = make_counter();
+        const DirNode root = build_diskmap(dir / "root", counter);
+        const auto mnt = std::find_if(root.children.begin(), root.children.end(),
+                                      [](const DirNode& child) { return child.name == "mnt"; });
+        if (mnt == root.children.end()) return "no node for the mount point";
+        if (mnt->is_dir || !mnt->children.empty()) return "the mount point was entered";
+        if (mnt->size != static_cast<uint64_t>(mounted.st_size)) return "size " + std::to_string(mnt->size);
+        if (counter->load() != 2) return "counter " + std::to_string(counter->load());
+        return "";
+    });
+    if (failure == "skip") GTEST_SKIP() << "mounting is not permitted here";
+    EXPECT_EQ(failure, "");
 }
 
 }  // namespace kovalith

@@ -34,7 +34,8 @@ std::string walk_through(const fs::path& root, size_t helpers) {
                std::to_string(static_cast<int>(entry.info.kind)) + " " + std::to_string(entry.info.size) + "\n";
         if (entry.info.kind != EntryKind::Dir || is_skipped_name(entry.name.native())) continue;
         auto pending = top.listing.subfolders.at(top.next_sub++);
-        if (pending->dir.filename() != entry.name) return "subfolder out of order: " + pending->dir.string();
+        const fs::path dir = folder_path(pending->folder);
+        if (dir.filename() != entry.name) return "subfolder out of order: " + dir.string();
         auto listing = ahead.take(pending);
         if (!listing) continue;
         if (listing->has_git) out += std::string(stack.size(), ' ') + "(repository)\n";
@@ -64,7 +65,8 @@ TEST(ReadAhead, HelpersGiveTheSameWalkAsListingInTurn) {
     EXPECT_NE(expected.find("(repository)"), std::string::npos);
     EXPECT_EQ(expected.find(" x "), std::string::npos) << "a skipped folder was entered";
     for (int round = 0; round < 5; ++round) EXPECT_EQ(walk_through(tmp.path, 8), expected) << "round " << round;
-    EXPECT_FALSE(ReadAhead(2).take(std::make_shared<PendingListing>(tmp / "missing", true)));
+    ReadAhead missing(2);
+    EXPECT_FALSE(missing.take(missing.submit(tmp / "missing")));
 }
 
 TEST(ReadAhead, SubfolderSwappedForALinkIsNotEntered) {

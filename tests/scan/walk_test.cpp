@@ -2,6 +2,8 @@
 
 #include "scan_fixture.h"
 
+#include "clean/force_remove.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -328,6 +330,29 @@ TEST(ScanWalk, RootThatIsALinkIsFollowedAndARootThatIsAFileIsExamined) {
     run = run_scan({tmp / "real/x.log"}, config);
     ASSERT_EQ(run.items.size(), 1u);
     EXPECT_EQ(run.items[0], (FoundItem{tmp / "real", 10, 0, true, Category::Junk}));
+}
+
+// Folders are opened relative to their parent: a file below a path far longer than the system accepts
+// is found, counted and reported with its whole path.
+TEST(ScanWalk, FilesBelowPathsLongerThanTheSystemAcceptsAreFound) {
+    test::TempDir tmp;
+    const std::string name(200, 'n');
+    constexpr size_t kDepth = 25;  // 25 folders of 201 bytes each: the deepest file lies beyond 5,000 bytes
+    ASSERT_TRUE(test::make_deep_chain(tmp.path, kDepth, name, [](int folder, size_t) {
+        test::write_at(folder, "trace.log", "junk");
+    }));
+    const auto run = run_scan({tmp.path}, ScanConfig{});
+    EXPECT_EQ(run.files_seen, kDepth + 1);
+    ASSERT_EQ(run.items.size(), kDepth + 1) << describe(run.items);
+    fs::path deepest = tmp.path;
+    for (size_t level = 0; level < kDepth; ++level) deepest /= name;
+    deepest /= "trace.log";
+    ASSERT_GT(deepest.native().size(), 5000u);
+    const FoundItem* item = find_item(run.items, deepest);
+    ASSERT_NE(item, nullptr) << "the deepest file is missing";
+    EXPECT_EQ(item->category, Category::Junk);
+    EXPECT_EQ(item->size, 4u);
+    EXPECT_EQ(force_remove(tmp / name), 0);
 }
 
 TEST(ScanWalk, UnreadableFolderIsPassedOver) {

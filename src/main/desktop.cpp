@@ -3,6 +3,7 @@
 #include "desktop.h"
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -104,7 +105,15 @@ void run_frames(GLFWwindow* window, RepaintSchedule& schedule, App& app, Receive
 
 }  // namespace
 
+void use_user_language() {
+    // GTK translates through gettext, which reads LC_MESSAGES, and converts its texts by LC_CTYPE.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
+}
+
 int run_desktop(int argc, char** argv) {
+    use_user_language();
+
     // 1. The icon.
     std::optional<RgbaImage> icon = decode_png(icon_png());
     if (!icon) {

@@ -12,6 +12,10 @@ namespace kovalith {
 // same batch of events and is seen only by the next frame.
 bool needs_settle_frame(bool served_request, const ImGuiIO& io);
 
+// Takes the user's locale for messages and character types only, so that the toolkits' own dialogs (the
+// folder picker) speak the user's language; numbers and everything else keep the C locale.
+void use_user_language();
+
 // Decodes the icon, opens the window "Kovalith by orsaley" (1080 by 700, at least 760 by 480), builds the
 // App and runs frames until the window is closed. Returns 0 after a normal close and 1 when the window or
 // its renderer cannot start (the reason on standard error). A broken built-in icon ends the program with

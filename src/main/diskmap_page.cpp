@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
@@ -15,6 +14,7 @@
 #include "platform/dir_listing.h"
 #include "platform/path_text.h"
 #include "theme.h"
+#include "util/number_text.h"
 #include "util/size_text.h"
 #include "workers.h"
 
@@ -86,9 +86,7 @@ bool enterable(const DirNode& node) { return node.is_dir && !node.children.empty
 
 std::string tile_hover_text(const DirNode& child, uint64_t folder_size) {
     const double share = static_cast<double>(child.size) * 100.0 / static_cast<double>(folder_size == 0 ? 1 : folder_size);
-    char percent[64];
-    std::snprintf(percent, sizeof percent, "%.1f", share);
-    return child.name + "\n" + format_size(child.size) + " · %" + percent + "\n" +
+    return child.name + "\n" + format_size(child.size) + " · %" + fixed_decimal(share, 1) + "\n" +
            (enterable(child) ? "Tıkla: içine gir · Sağ tık: klasörde göster" : "Sağ tık: klasörde göster");
 }
 

@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <variant>
 
@@ -16,6 +15,7 @@
 #include "hardware/brand.h"
 #include "panels.h"
 #include "theme.h"
+#include "util/number_text.h"
 #include "util/utf8.h"
 #include "workers.h"
 
@@ -182,9 +182,7 @@ std::string speed_progress_text(uint64_t progress) {
 }
 
 std::string megabytes_per_second(double bytes_per_second) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f MB/s", std::round(bytes_per_second / 1e6));
-    return text;
+    return fixed_decimal(std::round(bytes_per_second / 1e6), 0) + " MB/s";
 }
 
 std::vector<TermLine> hardware_lines(const App& app) {

@@ -1,6 +1,9 @@
 // Tests of the desktop program's pieces: repaint schedule, icon, emoji mapping and glyphs, styles and the
 // folder check.
 #include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <libintl.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -192,6 +195,19 @@ TEST(Fonts, EveryEmojiIsAColouredGlyphOfEveryFont) {
             if (p[3] > 0 && !(p[0] == 255 && p[1] == 255 && p[2] == 255)) ++coloured;
         }
     EXPECT_GT(coloured, 20);
+}
+
+// Under a Turkish user's environment the toolkits' dialogs speak Turkish, while numbers keep their point.
+TEST(Locale, MessagesFollowTheUserAndNumbersStayC) {
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LANGUAGE");
+    ::setenv("LANG", "tr_TR.UTF-8", 1);
+    use_user_language();
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "tr_TR.UTF-8");
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "tr_TR.UTF-8") << "the Turkish locale is installed by bootstrap";
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    // GTK's own catalogue, whose texts the folder picker shows.
+    EXPECT_STREQ(dgettext("gtk30", "_Cancel"), "_İptal Et");
 }
 
 TEST(Theme, BothStylesShareSizesAndTakeTheirOwnColours) {

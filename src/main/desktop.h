@@ -5,6 +5,13 @@ struct ImGuiIO;
 
 namespace kovalith {
 
+struct App;
+
+// When the texts drawn so far brought characters the font atlas lacks, builds the atlas again with them
+// and hands the new fonts to the App; `destroy_texture` and `create_texture` (null without a renderer)
+// replace the renderer's copy. Call between frames, never between NewFrame and Render. True when it built.
+bool rebuild_fonts_if_needed(App& app, void (*destroy_texture)(), bool (*create_texture)());
+
 // Whether the frame just drawn needs one more frame before the loop may sleep: ImGui lays out some changes
 // one frame late, so a frame that served a worker's immediate request (`served_request`) or in which a
 // mouse button went up (a click changes the state only then) must be followed by a frame that shows the

@@ -164,7 +164,7 @@ HeaderAction diskmap_header(ImFont* font, bool running, App& app) {
     const float prompt_end = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + ImGui::GetScrollX();
 
     // From the right: "▶ Haritala", "Gözat…", then the field in what is left.
-    const std::string map_text = remap(kMapButton);
+    const std::string map_text = remap_tinted(kMapButton);  // ▶ in the button's text colour
     const float map_width = ImGui::CalcTextSize(map_text.c_str()).x + style.FramePadding.x * 2;
     const float browse_width = ImGui::CalcTextSize(kBrowseButton).x + style.FramePadding.x * 2;
     const float map_x = right - map_width;

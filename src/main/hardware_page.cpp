@@ -132,7 +132,7 @@ void speed_test_button(App& app, const Gui& gui, ImFont* font) {
     for (ImGuiCol col : {ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive})
         ImGui::PushStyleColor(col, rgba(T::bright_green));
     ImGui::BeginDisabled(app.speed_job.has_value());
-    if (ImGui::Button(remap(text).c_str())) start_speed_test(app, gui);
+    if (ImGui::Button(remap_tinted(text).c_str())) start_speed_test(app, gui);  // ▶ in the button's text colour
     ImGui::EndDisabled();
     ImGui::PopStyleColor(4);
     ImGui::PopFont();

@@ -164,7 +164,7 @@ protected:
     // A point over the first crumb of the path row.
     ImVec2 root_crumb() { return ImVec2(terminal()->Pos.x + 16 + 4, terminal()->Pos.y + 16 + 32 + 6 + 6); }
     std::optional<ImVec2> header_button(const char* label) {
-        return locate("diskmap_terminal", remap(label), header_middle());
+        return locate("diskmap_terminal", remap_tinted(label), header_middle());
     }
 };
 

@@ -167,7 +167,7 @@ protected:
     std::optional<ImVec2> button(const char* label) {
         ImGuiWindow* lines = window("hardware_lines");
         if (lines == nullptr) return std::nullopt;
-        return locate("hardware_lines", remap(label), lines->Pos.x + 30, true);
+        return locate("hardware_lines", remap_tinted(label), lines->Pos.x + 30, true);
     }
 };
 

@@ -116,7 +116,8 @@ TEST(Emoji, RemapMovesEmojiAboveTheBmpToPrivateUseAndDropsTheVariationSelector) 
         {"🖥\uFE0F Donanım", "\uE006 Donanım"},
         {"✔ 2 öğe temizlendi", "✔ 2 öğe temizlendi"},  // ✔ keeps its own code point
         {"▶ Haritala ☑ ⬇ ✨", "▶ Haritala ☑ ⬇ ✨"},
-        {"😀 İğüşöç", "😀 İğüşöç"},  // an emoji without a glyph stays as it is
+        {"😀 İğüşöç", "\uE100 İğüşöç"},  // an emoji of a name: the first private-use glyph for names
+        {"a😀b", "a\uE100b"},             // the same emoji, the same glyph
         {"bad \xF0\x9F\x94", "bad \xF0\x9F\x94"},  // a cut sequence is kept byte for byte
         {"", ""},
     };

@@ -140,6 +140,13 @@ public:
         return it->second.empty() ? nullptr : &it->second;
     }
 
+    // Whether `data` is the start of the bytes of one of the files.
+    bool holds(const void* data) const {
+        for (const auto& [file, content] : files_)
+            if (!content.empty() && content.data() == data) return true;
+        return false;
+    }
+
 private:
     std::map<std::filesystem::path, std::vector<char>> files_;
 };
@@ -183,7 +190,9 @@ ImFont* add_family(ImFontAtlas& atlas, const FamilyFaces& faces, float size) {
     ImFontConfig config;
     config.OversampleH = 2;
     config.OversampleV = 1;
-    config.FontDataOwnedByAtlas = false;  // the bytes are shared by all sizes
+    // Marked as the atlas's own so that it takes the bytes without a copy of its own for every size; the
+    // mark is taken back before the atlas frees anything (load_fonts), as the bytes belong to FontBytes.
+    config.FontDataOwnedByAtlas = true;
     ImFont* font = atlas.AddFontFromMemoryTTF(faces.bytes->data(), static_cast<int>(faces.bytes->size()), size,
                                               &config, faces.ranges.Data);
     if (font == nullptr) return nullptr;
@@ -246,6 +255,7 @@ FontSet load_fonts(ImFontAtlas& atlas) {
     FontSet set;
     set.fallback = atlas.AddFontDefault();
     atlas.TexDesiredWidth = 2048;
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;  // only the rows the glyphs fill, not the next power of two
 
     const GlyphsInUse in_use = glyphs_in_use();
     FontBytes bytes;
@@ -318,7 +328,10 @@ FontSet load_fonts(ImFontAtlas& atlas) {
             ++set.emoji_glyphs;
         }
     }
-    // The font files and the packing data are no longer needed; the baked glyphs and pixels stay.
+    // The font files and the packing data are no longer needed; the baked glyphs and pixels stay. The
+    // files' bytes are FontBytes's, freed with it.
+    for (ImFontConfig& config : atlas.ConfigData)
+        if (bytes.holds(config.FontData)) config.FontDataOwnedByAtlas = false;
     atlas.ClearInputData();
     return set;
 }

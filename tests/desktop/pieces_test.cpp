@@ -2,6 +2,7 @@
 // folder check.
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <clocale>
 #include <cstdlib>
 #include <libintl.h>
@@ -218,8 +219,9 @@ TEST(Fonts, EveryEmojiHasAMonochromeTwinInEveryFont) {
                 EXPECT_GT(twin->Y1 - twin->Y0, f.size * 0.4f) << uint32_t(e.emoji);
                 EXPECT_LE(twin->Y1, f.size * 1.3f) << "within the line, " << uint32_t(e.emoji);
                 int shape = 0, tinted = 0;
-                for (int y = int(twin->V0 * height); y < int(twin->V1 * height); ++y)
-                    for (int x = int(twin->U0 * width); x < int(twin->U1 * width); ++x) {
+                // Rounded, not cut: a coordinate a hair below a pixel edge would reach into the glyph beside.
+                for (long y = std::lround(twin->V0 * height); y < std::lround(twin->V1 * height); ++y)
+                    for (long x = std::lround(twin->U0 * width); x < std::lround(twin->U1 * width); ++x) {
                         const unsigned char* p = pixels + (size_t(y) * width + x) * 4;
                         if (p[3] == 0) continue;
                         ++shape;

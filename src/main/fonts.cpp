@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -154,14 +153,20 @@ private:
 // A font family with the fallbacks for the characters in use that it lacks, ready to bake at any size.
 struct FamilyFaces {
     std::vector<char>* bytes = nullptr;
-    ImVector<ImWchar> ranges;
+    std::vector<ImWchar> ranges;  // pairs of first and last character, ending in 0
     struct Fallback {
         std::vector<char>* bytes;
         int index;
-        ImVector<ImWchar> ranges;
+        std::vector<ImWchar> ranges;
     };
-    std::deque<Fallback> fallbacks;
+    std::vector<Fallback> fallbacks;
 };
+
+std::vector<ImWchar> built_ranges(ImFontGlyphRangesBuilder& builder) {
+    ImVector<ImWchar> ranges;
+    builder.BuildRanges(&ranges);
+    return std::vector<ImWchar>(ranges.begin(), ranges.end());
+}
 
 FamilyFaces family_faces(const char* family, FontWeight weight, const GlyphsInUse& in_use, FontBytes& bytes,
                          bool with_fallbacks) {
@@ -171,15 +176,14 @@ FamilyFaces family_faces(const char* family, FontWeight weight, const GlyphsInUs
     ImFontGlyphRangesBuilder builder;
     builder.AddRanges(kTextRanges);
     for (ImWchar c : in_use.text) builder.AddChar(c);
-    builder.BuildRanges(&faces.ranges);
+    faces.ranges = built_ranges(builder);
     if (!with_fallbacks) return faces;
     for (const FontCover& cover : fallback_fonts(family, {in_use.text.begin(), in_use.text.end()})) {
         std::vector<char>* data = bytes.get(cover.file);
         if (data == nullptr) continue;
         ImFontGlyphRangesBuilder chars;
         for (char32_t c : cover.chars) chars.AddChar(static_cast<ImWchar>(c));
-        faces.fallbacks.push_back({data, cover.index, {}});
-        chars.BuildRanges(&faces.fallbacks.back().ranges);
+        faces.fallbacks.push_back({data, cover.index, built_ranges(chars)});
     }
     return faces;
 }
@@ -194,13 +198,13 @@ ImFont* add_family(ImFontAtlas& atlas, const FamilyFaces& faces, float size) {
     // mark is taken back before the atlas frees anything (load_fonts), as the bytes belong to FontBytes.
     config.FontDataOwnedByAtlas = true;
     ImFont* font = atlas.AddFontFromMemoryTTF(faces.bytes->data(), static_cast<int>(faces.bytes->size()), size,
-                                              &config, faces.ranges.Data);
+                                              &config, faces.ranges.data());
     if (font == nullptr) return nullptr;
     for (const FamilyFaces::Fallback& f : faces.fallbacks) {
         ImFontConfig merged = config;
         merged.MergeMode = true;
         merged.FontNo = f.index;
-        atlas.AddFontFromMemoryTTF(f.bytes->data(), static_cast<int>(f.bytes->size()), size, &merged, f.ranges.Data);
+        atlas.AddFontFromMemoryTTF(f.bytes->data(), static_cast<int>(f.bytes->size()), size, &merged, f.ranges.data());
     }
     return font;
 }

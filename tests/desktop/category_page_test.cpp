@@ -222,7 +222,8 @@ TEST_F(CategoryPage, FirstStartShowsEmptyCardsAndTheStartScreen) {
         EXPECT_TRUE(has(log, text)) << text << "\n" << log;
     EXPECT_FALSE(has(log, "İndirilenler")) << "no Downloads folder is configured in the fake home";
     // The sparkles take the accent colour: drawn from their monochrome twin.
-    const test::DrawnText* sparkles = test::find_text(test::drawn_texts(), remap_tinted("✨"), "central");
+    const std::vector<test::DrawnText> texts = test::drawn_texts();
+    const test::DrawnText* sparkles = test::find_text(texts, remap_tinted("✨"), "central");
     ASSERT_NE(sparkles, nullptr);
     EXPECT_EQ(sparkles->colour, rgba(kAccent));
     EXPECT_FLOAT_EQ(sparkles->size, 56.0f);

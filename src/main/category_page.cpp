@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "emoji.h"
 #include "file_picker.h"
 #include "page_widgets.h"
 #include "panels.h"
@@ -225,7 +226,7 @@ void empty_state(const App& app) {
 
 void start_screen(const App& app, const Palette& colours) {
     const float width = begin_placeholder();
-    centered_label(app, "✨", 56.0f, colours.accent, width);
+    centered_label(app, remap_tinted("✨"), 56.0f, colours.accent, width);  // in the accent colour, not its own
     add_space(6.0f);
     centered_label(app, "Diskinizde yer açın", 22.0f, strong_text(), width);
     centered_label(app,

@@ -37,8 +37,8 @@ void consent_dialog(const Gui&, Telemetry& telemetry, const FontSet& fonts) {
     label(fonts, "Kovalith'u geliştirmek için tarama ve temizleme sayıları (dosya sayısı, boyut, işletim sistemi) ve "
                  "donanım bilgileri (işlemci, bellek, disk, ekran kartı, pil: marka, model, doluluk) gönderilsin mi?",
           ImGui::GetFontSize());
-    label(fonts, "Dosya adları, yollar, seri numaraları ve kullanıcı adı asla gönderilmez.", ImGui::GetFontSize(),
-          strong_text());
+    bold_label(fonts, "Dosya adları, yollar, seri numaraları ve kullanıcı adı asla gönderilmez.", ImGui::GetFontSize(),
+               strong_text());
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0, 12));
     consent_buttons(telemetry);

@@ -3,6 +3,7 @@
 #include "desktop.h"
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "app.h"
 #include "file_picker.h"
 #include "fonts.h"
+#include "glyphs_in_use.h"
 #include "gui_context.h"
 #include "icon.h"
 #include "platform/color_scheme.h"
@@ -53,6 +55,16 @@ std::optional<Texture> make_gl_texture(const RgbaImage& image) {
 }
 
 }  // namespace
+
+bool rebuild_fonts_if_needed(App& app, void (*destroy_texture)(), bool (*create_texture)()) {
+    if (!glyphs_changed()) return false;
+    ImGuiIO& io = ImGui::GetIO();
+    if (destroy_texture != nullptr) destroy_texture();
+    app.fonts = load_fonts(*io.Fonts);
+    io.FontDefault = app.fonts.get(FontFamily::Proportional, 14.5f);
+    if (create_texture != nullptr) create_texture();
+    return true;
+}
 
 bool needs_settle_frame(bool served_request, const ImGuiIO& io) {
     if (served_request) return true;
@@ -99,12 +111,25 @@ void run_frames(GLFWwindow* window, RepaintSchedule& schedule, App& app, Receive
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         glfwSwapBuffers(window);
+
+        // Characters the frame's texts brought that the atlas lacks: baked now, shown by one more frame.
+        glyphs_in_text(app.folder);
+        if (rebuild_fonts_if_needed(app, ImGui_ImplOpenGL3_DestroyFontsTexture, ImGui_ImplOpenGL3_CreateFontsTexture))
+            settle_frames = 1;
     }
 }
 
 }  // namespace
 
+void use_user_language() {
+    // GTK translates through gettext, which reads LC_MESSAGES, and converts its texts by LC_CTYPE.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
+}
+
 int run_desktop(int argc, char** argv) {
+    use_user_language();
+
     // 1. The icon.
     std::optional<RgbaImage> icon = decode_png(icon_png());
     if (!icon) {

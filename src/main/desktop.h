@@ -5,12 +5,23 @@ struct ImGuiIO;
 
 namespace kovalith {
 
+struct App;
+
+// When the texts drawn so far brought characters the font atlas lacks, builds the atlas again with them
+// and hands the new fonts to the App; `destroy_texture` and `create_texture` (null without a renderer)
+// replace the renderer's copy. Call between frames, never between NewFrame and Render. True when it built.
+bool rebuild_fonts_if_needed(App& app, void (*destroy_texture)(), bool (*create_texture)());
+
 // Whether the frame just drawn needs one more frame before the loop may sleep: ImGui lays out some changes
 // one frame late, so a frame that served a worker's immediate request (`served_request`) or in which a
 // mouse button went up (a click changes the state only then) must be followed by a frame that shows the
 // result; and a frame in which a button went down needs one too, since its release may have come in the
 // same batch of events and is seen only by the next frame.
 bool needs_settle_frame(bool served_request, const ImGuiIO& io);
+
+// Takes the user's locale for messages and character types only, so that the toolkits' own dialogs (the
+// folder picker) speak the user's language; numbers and everything else keep the C locale.
+void use_user_language();
 
 // Decodes the icon, opens the window "Kovalith by orsaley" (1080 by 700, at least 760 by 480), builds the
 // App and runs frames until the window is closed. Returns 0 after a normal close and 1 when the window or

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
@@ -15,6 +14,7 @@
 #include "platform/dir_listing.h"
 #include "platform/path_text.h"
 #include "theme.h"
+#include "util/number_text.h"
 #include "util/size_text.h"
 #include "workers.h"
 
@@ -86,9 +86,7 @@ bool enterable(const DirNode& node) { return node.is_dir && !node.children.empty
 
 std::string tile_hover_text(const DirNode& child, uint64_t folder_size) {
     const double share = static_cast<double>(child.size) * 100.0 / static_cast<double>(folder_size == 0 ? 1 : folder_size);
-    char percent[64];
-    std::snprintf(percent, sizeof percent, "%.1f", share);
-    return child.name + "\n" + format_size(child.size) + " · %" + percent + "\n" +
+    return child.name + "\n" + format_size(child.size) + " · %" + fixed_decimal(share, 1) + "\n" +
            (enterable(child) ? "Tıkla: içine gir · Sağ tık: klasörde göster" : "Sağ tık: klasörde göster");
 }
 
@@ -166,7 +164,7 @@ HeaderAction diskmap_header(ImFont* font, bool running, App& app) {
     const float prompt_end = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + ImGui::GetScrollX();
 
     // From the right: "▶ Haritala", "Gözat…", then the field in what is left.
-    const std::string map_text = remap(kMapButton);
+    const std::string map_text = remap_tinted(kMapButton);  // ▶ in the button's text colour
     const float map_width = ImGui::CalcTextSize(map_text.c_str()).x + style.FramePadding.x * 2;
     const float browse_width = ImGui::CalcTextSize(kBrowseButton).x + style.FramePadding.x * 2;
     const float map_x = right - map_width;

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "glyphs_in_use.h"
 
 namespace kovalith {
 
@@ -26,36 +29,65 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 }  // namespace
 
-std::string remap(std::string_view text) {
+namespace {
+
+// The code point of the well-formed UTF-8 sequence at `i` and its length; length 0 when it is ill-formed.
+std::pair<char32_t, size_t> decode_at(std::string_view text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return {lead, 1};
+    size_t length;
+    char32_t cp;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, cp = lead & 0x07;
+    } else {
+        return {0, 0};
+    }
+    if (i + length > text.size()) return {0, 0};
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return {0, 0};
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
+    return {cp, length};
+}
+
+std::string remap_text(std::string_view text, bool tinted) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        // Only four-byte sequences (above U+FFFF) and U+FE0F (EF B8 8F) change; the rest is copied.
-        if (lead == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xB8 &&
-            static_cast<unsigned char>(text[i + 2]) == 0x8F) {
-            i += 3;
+        const auto [cp, length] = decode_at(text, i);
+        if (length == 0) {  // ill-formed: kept for the toolkit, which draws U+FFFD for it
+            out += text[i];
+            ++i;
             continue;
         }
-        if ((lead & 0xF8) == 0xF0) {
-            bool valid = i + 4 <= text.size();
-            for (size_t k = 1; valid && k < 4; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-            if (valid) {
-                const char32_t cp = (char32_t(lead & 0x07) << 18) | (char32_t(text[i + 1] & 0x3F) << 12) |
-                                    (char32_t(text[i + 2] & 0x3F) << 6) | char32_t(text[i + 3] & 0x3F);
-                auto hit = std::find_if(kEmoji.begin(), kEmoji.end(), [&](const EmojiGlyph& e) { return e.emoji == cp; });
-                if (hit != kEmoji.end()) {
-                    append_utf8(out, hit->glyph);
-                    i += 4;
-                    continue;
-                }
-            }
+        i += length;
+        if (cp == 0xFE0F) continue;
+        auto own = std::find_if(kEmoji.begin(), kEmoji.end(), [&](const EmojiGlyph& e) { return e.emoji == cp; });
+        if (own != kEmoji.end()) {
+            append_utf8(out, tinted ? tinted_glyph(*own) : own->glyph);
+            continue;
         }
-        out += text[i];
-        ++i;
+        append_utf8(out, use_character(cp));
     }
     return out;
+}
+
+}  // namespace
+
+std::string remap(std::string_view text) { return remap_text(text, false); }
+
+std::string remap_tinted(std::string_view text) { return remap_text(text, true); }
+
+ImWchar tinted_glyph(const EmojiGlyph& emoji) {
+    return static_cast<ImWchar>(kFirstTintedGlyph + (&emoji - kEmoji.data()));
 }
 
 EmojiImage shrink_emoji(const uint8_t* bgra, int src_width, int src_height, int pitch, int width, int height) {

@@ -35,9 +35,22 @@ inline constexpr std::array<EmojiGlyph, 14> kEmoji{{
     {U'\U0001F5FA', 0xE008},  // 🗺
 }};
 
-// The text as ImGui is to draw it: every emoji above U+FFFF becomes its private-use glyph and the emoji
-// presentation selector U+FE0F is dropped; everything else, invalid bytes included, is kept as it is.
+// The text as ImGui is to draw it: every emoji above U+FFFF becomes its private-use glyph (the interface's
+// own from U+E000, any other from kFirstNameEmojiGlyph) and the emoji presentation selector U+FE0F is
+// dropped; everything else, invalid bytes included, is kept as it is. Every character is recorded, so
+// that the font atlas gets its glyph (glyphs_in_use.h).
 std::string remap(std::string_view text);
+
+// First of the monochrome twins of kEmoji, in the order of kEmoji: drawn in the text colour instead of
+// their own colours.
+inline constexpr ImWchar kFirstTintedGlyph = 0xE800;
+
+// The monochrome twin of one of kEmoji.
+ImWchar tinted_glyph(const EmojiGlyph& emoji);
+
+// As `remap`, with the interface's own emoji drawn as their monochrome twins, for texts whose emoji take
+// the text colour (the selected sidebar icon, the ▶ of a green button).
+std::string remap_tinted(std::string_view text);
 
 // An emoji image shrunk to a font size: straight (not premultiplied) RGBA, row by row from the top.
 struct EmojiImage {

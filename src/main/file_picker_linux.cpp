@@ -17,7 +17,7 @@ PickerState picker;
 
 bool gtk_ready() {
     static const bool ready = [] {
-        gtk_disable_setlocale();  // the program keeps the C locale for its own formatting
+        gtk_disable_setlocale();  // the program has set the locale categories it takes from the user
         g_set_prgname("kovalith");
         return gtk_init_check(nullptr, nullptr) == TRUE;
     }();

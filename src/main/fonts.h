@@ -1,5 +1,6 @@
-// The fonts of the interface: DejaVu Sans and DejaVu Sans Mono baked at every size the pages use, with the
-// colour emoji as custom glyphs of each.
+// The fonts of the interface: DejaVu Sans and DejaVu Sans Mono baked at every size the pages use, each with
+// the installed fonts that draw the characters in use it lacks merged in, and the colour emoji as custom
+// glyphs of each; DejaVu Sans Bold for the emphasised lines.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@ namespace kovalith {
 inline constexpr std::array<float, 13> kProportionalSizes{11.5f, 12.0f, 13.0f, 14.0f, 14.5f, 15.0f, 17.0f,
                                                           19.0f, 20.0f, 22.0f, 26.0f, 44.0f, 56.0f};
 inline constexpr std::array<float, 4> kMonospaceSizes{11.5f, 13.0f, 13.5f, 14.0f};
+inline constexpr std::array<float, 1> kBoldSizes{14.5f};
 
 struct BakedFont {
     float size = 0;
@@ -25,16 +27,21 @@ struct BakedFont {
 struct FontSet {
     std::vector<BakedFont> proportional;
     std::vector<BakedFont> monospace;
+    std::vector<BakedFont> bold;  // DejaVu Sans Bold at kBoldSizes, with the interface's characters
     ImFont* fallback = nullptr;  // ImGui's built-in font, when a family is not installed
     int emoji_glyphs = 0;        // colour glyphs placed in the atlas, over all fonts
 
     // The font of `family` baked nearest to `size`; the fallback when the family is not installed.
     ImFont* get(FontFamily family, float size) const;
     ImFont* get(const TextStyle& style) const { return get(style.family, style.size); }
+    // The bold font baked at `size`; the regular one when bold is not installed or not baked at it.
+    ImFont* get_bold(float size) const;
 };
 
-// Adds the fonts and the emoji glyphs to `atlas` and builds it, ready for the renderer to upload. A font
-// that is not installed leaves ImGui's built-in font in its place; a missing emoji font leaves emoji out.
+// Clears `atlas`, adds the fonts and the emoji glyphs for the interface's characters and those the texts
+// have brought so far (glyphs_in_use.h), and builds it, ready for the renderer to upload. A font that is
+// not installed leaves ImGui's built-in font in its place; a missing emoji font leaves emoji out; a
+// character no installed font has is drawn as U+FFFD. Every ImFont of an earlier build is gone after it.
 FontSet load_fonts(ImFontAtlas& atlas);
 
 }  // namespace kovalith

@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <variant>
 
@@ -16,6 +15,7 @@
 #include "hardware/brand.h"
 #include "panels.h"
 #include "theme.h"
+#include "util/number_text.h"
 #include "util/utf8.h"
 #include "workers.h"
 
@@ -132,7 +132,7 @@ void speed_test_button(App& app, const Gui& gui, ImFont* font) {
     for (ImGuiCol col : {ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive})
         ImGui::PushStyleColor(col, rgba(T::bright_green));
     ImGui::BeginDisabled(app.speed_job.has_value());
-    if (ImGui::Button(remap(text).c_str())) start_speed_test(app, gui);
+    if (ImGui::Button(remap_tinted(text).c_str())) start_speed_test(app, gui);  // ▶ in the button's text colour
     ImGui::EndDisabled();
     ImGui::PopStyleColor(4);
     ImGui::PopFont();
@@ -182,9 +182,7 @@ std::string speed_progress_text(uint64_t progress) {
 }
 
 std::string megabytes_per_second(double bytes_per_second) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f MB/s", std::round(bytes_per_second / 1e6));
-    return text;
+    return fixed_decimal(std::round(bytes_per_second / 1e6), 0) + " MB/s";
 }
 
 std::vector<TermLine> hardware_lines(const App& app) {

@@ -92,7 +92,9 @@ bool sidebar_entry(const App& app, bool selected, const std::string& icon, const
     if (selected) dl->AddRectFilled(ImVec2(min.x, min.y + 14), ImVec2(min.x + 3, min.y + 40), accent, 2.0f);
 
     // 4-6. Icon, title and subtitle.
-    paint_text(dl, app.fonts, kIconSize, ImVec2(min.x + 18, mid), ImVec2(0, 0.5f), selected ? accent : strong, icon);
+    // The icon takes its colour: drawn from its monochrome twin.
+    paint_text(dl, app.fonts, kIconSize, ImVec2(min.x + 18, mid), ImVec2(0, 0.5f), selected ? accent : strong,
+               remap_tinted(icon));
     paint_text(dl, app.fonts, kTitleSize, ImVec2(min.x + 50, min.y + 10), ImVec2(0, 0), strong, title);
     paint_text(dl, app.fonts, kSubtitleSize, ImVec2(min.x + 50, min.y + 30), ImVec2(0, 0), colours.secondary_text,
                subtitle);

@@ -10,13 +10,25 @@ namespace kovalith {
 
 ImU32 strong_text() { return ImGui::GetColorU32(ImGuiCol_Text); }
 
-void label(const FontSet& fonts, std::string_view text, float size, ImU32 colour) {
+namespace {
+
+void label_in(ImFont* font, std::string_view text, ImU32 colour) {
     const std::string shown = remap(text);
-    ImGui::PushFont(fonts.get(FontFamily::Proportional, size));
+    ImGui::PushFont(font);
     if (colour != 0) ImGui::PushStyleColor(ImGuiCol_Text, colour);
     ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
     if (colour != 0) ImGui::PopStyleColor();
     ImGui::PopFont();
+}
+
+}  // namespace
+
+void label(const FontSet& fonts, std::string_view text, float size, ImU32 colour) {
+    label_in(fonts.get(FontFamily::Proportional, size), text, colour);
+}
+
+void bold_label(const FontSet& fonts, std::string_view text, float size, ImU32 colour) {
+    label_in(fonts.get_bold(size), text, colour);
 }
 
 bool accent_button(std::string_view text, const ImVec2& size) {

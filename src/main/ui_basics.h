@@ -18,6 +18,9 @@ ImU32 strong_text();
 // The label wraps at the current text wrap position (none unless the caller pushed one).
 void label(const FontSet& fonts, std::string_view text, float size, ImU32 colour = 0);
 
+// As `label`, in the bold face.
+void bold_label(const FontSet& fonts, std::string_view text, float size, ImU32 colour = 0);
+
 // A button with white text on the accent fill; true in the frame it was clicked.
 bool accent_button(std::string_view text, const ImVec2& size = ImVec2(0, 0));
 

@@ -1,7 +1,7 @@
 // Display text of byte counts.
 #include "util/size_text.h"
 
-#include <cstdio>
+#include "util/number_text.h"
 
 namespace kovalith {
 
@@ -15,10 +15,7 @@ std::string format_size(uint64_t n) {
         value *= step;
         ++unit;
     }
-    // printf rounds the exact binary value to the nearest tenth, ties to even (glibc).
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
+    return fixed_decimal(value, 1) + " " + units[unit];
 }
 
 }  // namespace kovalith

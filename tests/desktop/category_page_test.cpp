@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include "desktop.h"
 #include "desktop_support.h"
 #include "drawn_text.h"
 #include "emoji.h"
+#include "glyphs_in_use.h"
 #include "page_widgets.h"
 #include "result_list.h"
+#include "util/path_name.h"
 #include "util/size_text.h"
 
 namespace kovalith {
@@ -218,6 +221,73 @@ TEST_F(CategoryPage, FirstStartShowsEmptyCardsAndTheStartScreen) {
                              "Bir klasör seçip Tara'ya basın. Silmeden önce ne kadar yer kazanacağınızı göreceksiniz."})
         EXPECT_TRUE(has(log, text)) << text << "\n" << log;
     EXPECT_FALSE(has(log, "İndirilenler")) << "no Downloads folder is configured in the fake home";
+    // The sparkles take the accent colour: drawn from their monochrome twin.
+    const std::vector<test::DrawnText> texts = test::drawn_texts();
+    const test::DrawnText* sparkles = test::find_text(texts, remap_tinted("✨"), "central");
+    ASSERT_NE(sparkles, nullptr);
+    EXPECT_EQ(sparkles->colour, rgba(kAccent));
+    EXPECT_FLOAT_EQ(sparkles->size, 56.0f);
+}
+
+// The code points of a UTF-8 text.
+std::vector<char32_t> code_points(const std::string& text) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(c);
+        i += n;
+    }
+    return out;
+}
+
+// Names in other scripts and with emoji: after the frame that shows them the atlas is built again, and
+// every size of the interface font then has each of their characters, none drawn as U+FFFD.
+TEST_F(CategoryPage, NamesInEveryScriptGetTheirGlyphsOnceShown) {
+    // Few enough rows to be all in view.
+    const std::vector<std::string> names = {
+        "/h/Документы/Отчёт Ελληνικά.txt",
+        "/h/中文文件夹/报告 日本語ファイル.doc",
+        "/h/ملف عربي Azərbaycan.zip",
+        "/h/tatil 😀🎉 👍🏽.jpg",
+    };
+    std::vector<FoundItem> items;
+    for (const std::string& name : names) items.push_back(item(name, Category::Large, false));
+    show_results(std::move(items), Category::Large);
+    frame();
+    ASSERT_TRUE(rebuild_fonts_if_needed(app, nullptr, nullptr)) << "the names brought new characters";
+    const std::string log = frame();
+    EXPECT_FALSE(rebuild_fonts_if_needed(app, nullptr, nullptr)) << "nothing new in a frame of the same names";
+    for (const std::string& name : names)
+        EXPECT_TRUE(has(log, test::squeeze(remap(file_name_string(name))))) << name << " is shown\n" << log;
+
+    for (const BakedFont& f : app.fonts.proportional)
+        for (const std::string& name : names)
+            for (char32_t c : code_points(name)) {
+                if (c == ' ' || c == 0xFE0F) continue;
+                const ImWchar glyph = use_character(c);  // the code point, or the emoji's private-use glyph
+                const ImFontGlyph* g = f.font->FindGlyphNoFallback(glyph);
+                ASSERT_NE(g, nullptr) << name << ": U+" << std::hex << uint32_t(c) << " at size " << f.size;
+                EXPECT_EQ(bool(g->Colored), c > 0xFFFF) << name << ": U+" << std::hex << uint32_t(c);
+            }
+}
+
+// A character that no installed font has keeps the replacement glyph, in the script's place and above.
+TEST_F(CategoryPage, ACharacterNoFontHasIsDrawnAsTheReplacementCharacter) {
+    show_results({item("/h/a\u0378b.txt", Category::Large, false), item("/h/\U0001D400.txt", Category::Large, false)},
+                 Category::Large);
+    frame();
+    rebuild_fonts_if_needed(app, nullptr, nullptr);
+    frame();
+    const ImFont* body = app.fonts.get(FontFamily::Proportional, 14.0f);
+    for (char32_t c : {U'\u0378', U'\U0001D400'}) {
+        const ImWchar glyph = use_character(c);
+        EXPECT_EQ(body->FindGlyphNoFallback(glyph), nullptr) << std::hex << uint32_t(c);
+        ASSERT_NE(body->FindGlyph(glyph), nullptr);
+        EXPECT_EQ(body->FindGlyph(glyph)->Codepoint, 0xFFFDu);
+    }
 }
 
 TEST_F(CategoryPage, ScanButtonStartsAScanAndTheWaitingPanelCountsFiles) {

@@ -12,6 +12,7 @@
 #include "panels.h"
 #include "system_pages_support.h"
 #include "theme.h"
+#include "turkish_locale.h"
 #include "workers.h"
 
 namespace kovalith {
@@ -55,6 +56,11 @@ TEST(DiskMapPieces, TileLookAndHoverText) {
     EXPECT_EQ(tile_hover_text(sub, 12), "sub\n3 B · %25.0\nTıkla: içine gir · Sağ tık: klasörde göster");
     EXPECT_EQ(tile_hover_text(file("a.bin", 2048), 6144), "a.bin\n2.0 KB · %33.3\nSağ tık: klasörde göster");
     EXPECT_EQ(tile_hover_text(file("z", 0), 0), "z\n0 B · %0.0\nSağ tık: klasörde göster") << "no division by 0";
+}
+
+TEST(DiskMapPieces, HoverTextKeepsItsPointUnderATurkishLocale) {
+    ASSERT_TRUE(test::use_turkish_locale()) << "tr_TR.UTF-8 is not installed (scripts/bootstrap makes it)";
+    EXPECT_EQ(tile_hover_text(file("a.bin", 2048), 6144), "a.bin\n2.0 KB · %33.3\nSağ tık: klasörde göster");
 }
 
 TEST(DiskMapPieces, RevealTargetIsTheEntryOrElseTheShownFolder) {
@@ -164,7 +170,7 @@ protected:
     // A point over the first crumb of the path row.
     ImVec2 root_crumb() { return ImVec2(terminal()->Pos.x + 16 + 4, terminal()->Pos.y + 16 + 32 + 6 + 6); }
     std::optional<ImVec2> header_button(const char* label) {
-        return locate("diskmap_terminal", remap(label), header_middle());
+        return locate("diskmap_terminal", remap_tinted(label), header_middle());
     }
 };
 

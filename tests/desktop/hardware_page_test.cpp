@@ -13,6 +13,7 @@
 #include "panels.h"
 #include "system_pages_support.h"
 #include "theme.h"
+#include "turkish_locale.h"
 #include "workers.h"
 
 namespace kovalith {
@@ -55,6 +56,17 @@ TEST(HardwareText, KindLabelsBrandsAndPadding) {
     EXPECT_EQ(pad_right("İŞLEMCİ", 12), "İŞLEMCİ     ");
     EXPECT_EQ(pad_right("", 12), std::string(12, ' '));
     EXPECT_EQ(pad_right("ÇOK UZUN BİR ETİKET", 12), "ÇOK UZUN BİR ETİKET");
+}
+
+// A Turkish locale upper-cases "i" to "İ" in GLib and writes a decimal comma in the C library: neither
+// reaches the page's texts.
+TEST(HardwareText, TheSameUnderATurkishLocale) {
+    ASSERT_TRUE(test::use_turkish_locale()) << "tr_TR.UTF-8 is not installed (scripts/bootstrap makes it)";
+    EXPECT_EQ(kind_label("İşlemci"), "İŞLEMCİ");
+    EXPECT_EQ(kind_label("Disk alanı"), "DİSK ALANI");
+    EXPECT_EQ(upper_case("Intel"), "INTEL") << "a brand keeps the plain I";
+    EXPECT_EQ(upper_case("Micron"), "MICRON");
+    EXPECT_EQ(megabytes_per_second(1'850'600'000), "1851 MB/s");
 }
 
 TEST(HardwareText, SpeedProgressSplitsAtOneGibibyte) {
@@ -167,7 +179,7 @@ protected:
     std::optional<ImVec2> button(const char* label) {
         ImGuiWindow* lines = window("hardware_lines");
         if (lines == nullptr) return std::nullopt;
-        return locate("hardware_lines", remap(label), lines->Pos.x + 30, true);
+        return locate("hardware_lines", remap_tinted(label), lines->Pos.x + 30, true);
     }
 };
 

@@ -155,8 +155,9 @@ TEST_F(NavFrames, SidebarBeforeTheFirstScanShowsSixEntriesWithoutPills) {
         }
     EXPECT_EQ(zero_sizes, 4);
     EXPECT_FALSE(is_shown("0", "sidebar")) << "no pill for an empty category";
-    // The icons are drawn from the colour emoji.
-    for (const char* icon : {"📋", "🗑", "⬇", "📦", "🖥", "🗺"}) EXPECT_TRUE(is_shown(icon, "sidebar")) << icon;
+    // The icons are drawn from the monochrome twins of the emoji, which take the entry's colour.
+    for (const char* icon : {"📋", "🗑", "⬇", "📦", "🖥", "🗺"})
+        EXPECT_TRUE(is_shown(remap_tinted(icon), "sidebar")) << icon;
 }
 
 TEST_F(NavFrames, CategoryEntriesCountAllItemsAndThePillFollowsTheSelection) {
@@ -176,8 +177,9 @@ TEST_F(NavFrames, CategoryEntriesCountAllItemsAndThePillFollowsTheSelection) {
     EXPECT_TRUE(is_shown(format_size(600ull << 20), "sidebar"));
     // The pill stands 20 points in from the entry's right edge (sidebar 230 wide, margin 12).
     EXPECT_NEAR(junk_pill.max.x, 230 - 12 - 20, 1.5);
-    // The icons are colour emoji: they keep their own colours whatever the entry's tint.
-    EXPECT_EQ(shown("🗑", "sidebar").colour, 0u) << "drawn from a colour glyph";
+    // The icons take the entry's colour: the accent when selected, else the strong text colour.
+    EXPECT_EQ(shown(remap_tinted("🗑"), "sidebar").colour, kAccentCol) << "selected";
+    EXPECT_EQ(shown(remap_tinted("📦"), "sidebar").colour, strong_text()) << "unselected";
 
     click(app, "Büyük dosyalar", "sidebar");
     EXPECT_EQ(app.category, Category::Large);
@@ -263,7 +265,7 @@ TEST_F(NavFrames, AppLockEntryIsListedOnlyWithAServiceAndCountsTheLockedApps) {
     app.applock_state = std::make_shared<AppLockState>();
     settle(app);
     EXPECT_TRUE(is_shown("Kapalı", "sidebar"));
-    EXPECT_TRUE(is_shown("🔒", "sidebar"));
+    EXPECT_TRUE(is_shown(remap_tinted("🔒"), "sidebar"));
     app.applock_config.locked_apps = {"/Applications/A.app", "/Applications/B.app"};
     frame(app);
     EXPECT_TRUE(is_shown("2 uygulama kilitli", "sidebar"));

@@ -1,6 +1,11 @@
 // Tests of the desktop program's pieces: repaint schedule, icon, emoji mapping and glyphs, styles and the
 // folder check.
 #include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <clocale>
+#include <cstdlib>
+#include <libintl.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -9,6 +14,7 @@
 #include "desktop_support.h"
 #include "emoji.h"
 #include "fonts.h"
+#include "glyphs_in_use.h"
 #include "gui_context.h"
 #include "icon.h"
 #include "theme.h"
@@ -113,7 +119,8 @@ TEST(Emoji, RemapMovesEmojiAboveTheBmpToPrivateUseAndDropsTheVariationSelector) 
         {"🖥\uFE0F Donanım", "\uE006 Donanım"},
         {"✔ 2 öğe temizlendi", "✔ 2 öğe temizlendi"},  // ✔ keeps its own code point
         {"▶ Haritala ☑ ⬇ ✨", "▶ Haritala ☑ ⬇ ✨"},
-        {"😀 İğüşöç", "😀 İğüşöç"},  // an emoji without a glyph stays as it is
+        {"😀 İğüşöç", "\uE100 İğüşöç"},  // an emoji of a name: the first private-use glyph for names
+        {"a😀b", "a\uE100b"},             // the same emoji, the same glyph
         {"bad \xF0\x9F\x94", "bad \xF0\x9F\x94"},  // a cut sequence is kept byte for byte
         {"", ""},
     };
@@ -160,7 +167,9 @@ TEST(Fonts, EveryEmojiIsAColouredGlyphOfEveryFont) {
     const FontSet& fonts = imgui.fonts;
     ASSERT_EQ(fonts.proportional.size(), kProportionalSizes.size()) << "DejaVu Sans is installed here";
     ASSERT_EQ(fonts.monospace.size(), kMonospaceSizes.size());
-    EXPECT_EQ(fonts.emoji_glyphs, int((kProportionalSizes.size() + kMonospaceSizes.size()) * kEmoji.size()));
+    // The interface's emoji, and those of names that texts drawn before in this process brought.
+    const size_t emoji = kEmoji.size() + glyphs_in_use().emoji.size();
+    EXPECT_EQ(fonts.emoji_glyphs, int((kProportionalSizes.size() + kMonospaceSizes.size()) * emoji));
     for (const auto* list : {&fonts.proportional, &fonts.monospace})
         for (const BakedFont& f : *list) {
             for (const EmojiGlyph& e : kEmoji) {
@@ -192,6 +201,60 @@ TEST(Fonts, EveryEmojiIsAColouredGlyphOfEveryFont) {
             if (p[3] > 0 && !(p[0] == 255 && p[1] == 255 && p[2] == 255)) ++coloured;
         }
     EXPECT_GT(coloured, 20);
+}
+
+// The monochrome twins take the text colour: plain glyphs of white pixels with their shape in the alpha,
+// in every font, from a symbol font or, for ✨ that none has, from the colour glyph's silhouette.
+TEST(Fonts, EveryEmojiHasAMonochromeTwinInEveryFont) {
+    test::HeadlessImGui imgui(true);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    for (const auto* list : {&imgui.fonts.proportional, &imgui.fonts.monospace})
+        for (const BakedFont& f : *list)
+            for (const EmojiGlyph& e : kEmoji) {
+                const ImFontGlyph* twin = f.font->FindGlyphNoFallback(tinted_glyph(e));
+                ASSERT_NE(twin, nullptr) << "size " << f.size << " emoji " << uint32_t(e.emoji);
+                EXPECT_FALSE(twin->Colored);
+                EXPECT_GT(twin->Y1 - twin->Y0, f.size * 0.4f) << uint32_t(e.emoji);
+                EXPECT_LE(twin->Y1, f.size * 1.3f) << "within the line, " << uint32_t(e.emoji);
+                int shape = 0, tinted = 0;
+                // Rounded, not cut: a coordinate a hair below a pixel edge would reach into the glyph beside.
+                for (long y = std::lround(twin->V0 * height); y < std::lround(twin->V1 * height); ++y)
+                    for (long x = std::lround(twin->U0 * width); x < std::lround(twin->U1 * width); ++x) {
+                        const unsigned char* p = pixels + (size_t(y) * width + x) * 4;
+                        if (p[3] == 0) continue;
+                        ++shape;
+                        if (p[0] != 255 || p[1] != 255 || p[2] != 255) ++tinted;
+                    }
+                EXPECT_GT(shape, 4) << uint32_t(e.emoji) << " at " << f.size;
+                EXPECT_EQ(tinted, 0) << "white, to take the text colour";
+            }
+}
+
+TEST(Fonts, BoldIsItsOwnFace) {
+    test::HeadlessImGui imgui(true);
+    ImFont* bold = imgui.fonts.get_bold(14.5f);
+    ImFont* regular = imgui.fonts.get(FontFamily::Proportional, 14.5f);
+    ASSERT_NE(bold, regular) << "DejaVu Sans Bold is installed here";
+    EXPECT_FLOAT_EQ(bold->FontSize, 14.5f);
+    EXPECT_GT(bold->CalcTextSizeA(14.5f, FLT_MAX, 0, "asla gönderilmez").x,
+              regular->CalcTextSizeA(14.5f, FLT_MAX, 0, "asla gönderilmez").x);
+    EXPECT_NE(bold->FindGlyphNoFallback(0x131), nullptr) << "the Turkish letters";
+    EXPECT_EQ(imgui.fonts.get_bold(22.0f), imgui.fonts.get(FontFamily::Proportional, 22.0f)) << "no bold at 22";
+}
+
+// Under a Turkish user's environment the toolkits' dialogs speak Turkish, while numbers keep their point.
+TEST(Locale, MessagesFollowTheUserAndNumbersStayC) {
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LANGUAGE");
+    ::setenv("LANG", "tr_TR.UTF-8", 1);
+    use_user_language();
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "tr_TR.UTF-8");
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "tr_TR.UTF-8") << "the Turkish locale is installed by bootstrap";
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    // GTK's own catalogue, whose texts the folder picker shows.
+    EXPECT_STREQ(dgettext("gtk30", "_Cancel"), "_İptal Et");
 }
 
 TEST(Theme, BothStylesShareSizesAndTakeTheirOwnColours) {

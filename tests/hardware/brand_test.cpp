@@ -2,8 +2,11 @@
 #include "hardware/brand.h"
 
 #include <gtest/gtest.h>
+#include <cctype>
 #include <set>
 #include <string>
+
+#include "turkish_locale.h"
 
 namespace kovalith {
 namespace {
@@ -12,6 +15,19 @@ struct BrandCase {
     std::string text;
     const char* expected;  // nullptr: no brand
 };
+
+template <size_t N>
+void expect_brands(const BrandCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        const auto brand = detect_brand(c.text);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(brand.has_value()) << "'" << c.text << "' gave " << brand->name;
+        } else {
+            ASSERT_TRUE(brand.has_value()) << "'" << c.text << "' gave no brand";
+            EXPECT_STREQ(brand->name, c.expected) << "'" << c.text << "'";
+        }
+    }
+}
 
 TEST(DetectBrand, MatchesWholeWordsInTableOrder) {
     const BrandCase cases[] = {
@@ -42,15 +58,7 @@ TEST(DetectBrand, MatchesWholeWordsInTableOrder) {
         {"VMware, Inc. VMware Virtual Platform", "VMware"},
         {"Debian GNU/Linux Debian GNU/Linux 12 (bookworm)", nullptr},
     };
-    for (const auto& c : cases) {
-        const auto brand = detect_brand(c.text);
-        if (c.expected == nullptr) {
-            EXPECT_FALSE(brand.has_value()) << "'" << c.text << "' gave " << brand->name;
-        } else {
-            ASSERT_TRUE(brand.has_value()) << "'" << c.text << "' gave no brand";
-            EXPECT_STREQ(brand->name, c.expected) << "'" << c.text << "'";
-        }
-    }
+    expect_brands(cases);
 }
 
 TEST(DetectBrand, UsesUnicodeLowerCaseAndAlphanumerics) {
@@ -92,6 +100,26 @@ TEST(DetectBrand, EveryNeedleFindsItsOwnRowOrAnEarlierOneOfTheSameName) {
         EXPECT_STREQ(brand->name, rule.name) << rule.needle;
         EXPECT_EQ(brand->rgb, rule.rgb) << rule.needle;
     }
+}
+
+// A Turkish locale lower-cases "I" to the dotless "ı" in the C library and GLib; the match must not follow it.
+TEST(DetectBrand, UpperCaseNamesUnderATurkishLocale) {
+    ASSERT_TRUE(test::use_turkish_locale()) << "tr_TR.UTF-8 is not installed (scripts/bootstrap makes it)";
+    for (const BrandRule& rule : kBrandRules) {
+        std::string upper(rule.needle);
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const auto brand = detect_brand(upper);
+        ASSERT_TRUE(brand.has_value()) << upper;
+        EXPECT_STREQ(brand->name, rule.name) << upper;
+    }
+    const BrandCase cases[] = {
+        {"GenuineIntel INTEL(R) CORE(TM) I7-8550U", "Intel"},
+        {"G.SKILL F4-3200C16-8GIS", "G.Skill"},
+        {"MICRO-STAR INTERNATIONAL CO., LTD", "MSI"},
+        {"İNTEL", nullptr},  // still the full mapping: "i" and a combining dot, which splits the word
+        {"ıntel", nullptr},
+    };
+    expect_brands(cases);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "hardware/hardware_query.h"
+#include "turkish_locale.h"
+
 #include <string>
 #include <vector>
 
@@ -92,6 +95,28 @@ TEST_F(EventsTest, CleanBodyAndCommonKeysReplaceWhatTheEventCarried) {
     EXPECT_EQ(bodies[1],
               "{\"install_id\":\"0b1c2d3e-4f50-4617-8899-aabbccddeeff\",\"kind\":\"custom\",\"os\":\"linux\","
               "\"version\":\"0.3.0\"}");
+}
+
+// The hardware rows of an "open" event carry sizes and brands: under a Turkish locale, whose decimal comma
+// and dotless "ı" the C library and GLib follow, the body is byte for byte the one of the C locale.
+TEST_F(EventsTest, OpenBodyIsTheSameUnderATurkishLocale) {
+    const std::string reply = R"({
+        "cs": {"Manufacturer": "MICRO-STAR INTERNATIONAL CO., LTD", "Model": "MS-7C02", "TotalPhysicalMemory": 25232932864},
+        "os": {"Caption": "MICROSOFT WINDOWS 11 PRO", "FreePhysicalMemory": 8388608},
+        "cpu": {"Manufacturer": "GenuineIntel", "Name": "INTEL(R) CORE(TM) I7-8550U", "NumberOfCores": 4,
+                "NumberOfLogicalProcessors": 8},
+        "ram": [{"Manufacturer": "MICRON", "Speed": 2400, "PartNumber": "8ATF1G64AZ"}],
+        "disk": {"Model": "TOSHIBA DT01ACA100", "Size": 1000204886016}
+    })";
+    event_open(granted, "tui", hardware_from_output(reply, "MICROSOFT"));
+    ASSERT_TRUE(test::use_turkish_locale()) << "tr_TR.UTF-8 is not installed (scripts/bootstrap makes it)";
+    event_open(granted, "tui", hardware_from_output(reply, "MICROSOFT"));
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[1], bodies[0]);
+    for (const char* part : {"\"brand\":\"MSI\"", "\"brand\":\"Microsoft\"", "\"brand\":\"Intel\"",
+                             "\"brand\":\"Micron\"", "\"brand\":\"Toshiba\"", "\"name\":\"23.5 GB\"",
+                             "\"detail\":\"15.5 GB kullanımda / 23.5 GB", "\"detail\":\"931.5 GB\""})
+        EXPECT_NE(bodies[1].find(part), std::string::npos) << part << " is not in " << bodies[1];
 }
 
 TEST(SpecsJson, OneObjectPerComponentInListOrder) {

@@ -217,12 +217,12 @@ public:
         return tmux(args).exit_status == 0;
     }
 
-    // Starts the program on `folder` in the fake home `home`; its exit code is written to home/exit-code
-    // after it ends.
-    bool start_program(const fs::path& home, const fs::path& folder) {
+    // Starts the program on `folder` in the fake home `home` under `locale`; its exit code is written to
+    // home/exit-code after it ends.
+    bool start_program(const fs::path& home, const fs::path& folder, const std::string& locale = "C.UTF-8") {
         return start({"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
                       "XDG_CACHE_HOME=" + (home / ".cache").string(),
-                      "XDG_DATA_HOME=" + (home / ".local/share").string(), "LANG=C.UTF-8", "LC_ALL=C.UTF-8"},
+                      "XDG_DATA_HOME=" + (home / ".local/share").string(), "LANG=" + locale, "LC_ALL=" + locale},
                      {"/bin/sh", "-c", "\"$0\" \"$1\"; echo $? > \"$2\"", KOVALITH_TUI_PROGRAM, folder.string(),
                       (home / "exit-code").string()});
     }
@@ -281,6 +281,28 @@ std::string exit_code(const fs::path& home) {
     for (int i = 0; i < 200 && !fs::exists(home / "exit-code"); ++i) std::this_thread::sleep_for(milliseconds(50));
     std::this_thread::sleep_for(milliseconds(50));
     return fs::exists(home / "exit-code") ? test::read_file(home / "exit-code") : "";
+}
+
+// The program takes the user's locale for its text; a Turkish one keeps the decimal point of the sizes.
+TEST(EndToEnd, SizesKeepTheirPointUnderATurkishLocale) {
+    test::TempDir home;
+    const fs::path h = home.path;
+    const fs::path work = h / "work";
+    test::write_file(work / "old.tmp", std::string(1536, 'j'));
+
+    Tmux tmux(h);
+    ASSERT_TRUE(tmux.start_program(h, work, "tr_TR.UTF-8"));
+    std::string seen;
+    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, " Onay "); }, seen)) << seen;
+    tmux.keys({"h"});
+    ASSERT_TRUE(tmux.wait_for(
+        [](const std::string& s) {
+            return has(s, "Gereksiz dosyalar (1, 1.5 KB)") &&
+                   has(line(s, 22), "Seçili: 1 dosya — Kazanılacak alan: 1.5 KB");
+        },
+        seen))
+        << seen;
+    tmux.keys({"q"});
 }
 
 TEST(EndToEnd, ScanSelectAndCleanInTmux) {

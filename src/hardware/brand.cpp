@@ -1,9 +1,8 @@
 // Brand recognition: the fixed table of brands with their colours and the whole-word search over it.
 #include "hardware/brand.h"
 
-#include "util/utf8.h"
+#include "platform/text_words.h"
 
-#include <glib.h>
 #include <string>
 
 namespace kovalith {
@@ -60,30 +59,7 @@ const std::array<BrandRule, 46> kBrandRules = {{
 namespace {
 
 // The text lower-cased, its alphanumeric runs joined by single spaces, with one space on each side.
-std::string padded_words(std::string_view text) {
-    std::string valid = is_valid_utf8(text) ? std::string(text) : lossy_utf8(text);
-    // GLib stops at a NUL; a NUL is a separator anyway, so a blank stands in for it.
-    for (char& c : valid) {
-        if (c == '\0') c = ' ';
-    }
-    gchar* lower = g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size()));
-    std::string padded = " ";
-    bool in_word = false;
-    for (const gchar* p = lower; *p != '\0';) {
-        const gchar* next = g_utf8_next_char(p);
-        if (g_unichar_isalnum(g_utf8_get_char(p))) {
-            if (!in_word && padded.size() > 1) padded += ' ';
-            padded.append(p, static_cast<size_t>(next - p));
-            in_word = true;
-        } else {
-            in_word = false;
-        }
-        p = next;
-    }
-    g_free(lower);
-    padded += ' ';
-    return padded;
-}
+std::string padded_words(std::string_view text) { return " " + lower_case_words(text) + " "; }
 
 }  // namespace
 

@@ -33,6 +33,11 @@ std::optional<std::filesystem::path> last_name(const std::filesystem::path& path
     }
 }
 
+std::string file_name_string(const std::filesystem::path& path) {
+    auto name = last_name(path);
+    return name ? path_display(*name) : std::string();
+}
+
 std::filesystem::path absolute_normal(const std::filesystem::path& path) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec);

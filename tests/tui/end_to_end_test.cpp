@@ -13,8 +13,6 @@
 #include "platform/process.h"
 #include "test_support.h"
 
-#ifdef KOVALITH_TUI_PROGRAM
-
 namespace kovalith {
 namespace {
 
@@ -261,5 +259,3 @@ TEST(EndToEnd, ModifiedKeysCountAsTheKeyItself) {
 
 }  // namespace
 }  // namespace kovalith
-
-#endif

@@ -1,21 +1,26 @@
-# Builds small two-module projects with kovalith_module and checks that an include past the declared
+# Builds a small two-module project with kovalith_module, rewritten for each case in one build folder (so
+# every case after the first is also an incremental build), and checks that an include past the declared
 # modules fails the build, naming the file and the include, and that declared includes build.
 #   -DSOURCE_ROOT=repository -DWORK=scratch folder -DCXX=compiler
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 set(failures)
 
+# Writes a file only when its text changes, so an unchanged declaration does not rerun CMake.
+function(put path text)
+  file(CONFIGURE OUTPUT ${path} CONTENT "${text}" @ONLY)
+endfunction()
+
 # Writes the project: module `low` (low.h, low.cpp) and module `high` declared with HIGH_DEPS, whose high.h
 # and high.cpp hold the given include lines.
 function(write_project dir high_deps header_line source_line)
-  file(WRITE ${dir}/CMakeLists.txt
-       "cmake_minimum_required(VERSION 3.25)\nproject(layering CXX)\n"
-       "include(${SOURCE_ROOT}/cmake/KovalithModules.cmake)\n"
-       "kovalith_module(low)\nkovalith_module(high ${high_deps})\n")
-  file(WRITE ${dir}/src/low/low.h "#pragma once\ninline int low_value() { return 1; }\n")
-  file(WRITE ${dir}/src/low/low.cpp "#include \"low/low.h\"\nint low_twice() { return 2 * low_value(); }\n")
-  file(WRITE ${dir}/src/high/high.h "#pragma once\n${header_line}\nint high_value();\n")
-  file(WRITE ${dir}/src/high/high.cpp "#include \"high/high.h\"\n${source_line}\nint high_value() { return 3; }\n")
+  put(${dir}/CMakeLists.txt
+      "cmake_minimum_required(VERSION 3.25)\nproject(layering CXX)\n\
+include(${SOURCE_ROOT}/cmake/KovalithModules.cmake)\nkovalith_module(low)\nkovalith_module(high ${high_deps})\n")
+  put(${dir}/src/low/low.h "#pragma once\ninline int low_value() { return 1; }\n")
+  put(${dir}/src/low/low.cpp "#include \"low/low.h\"\nint low_twice() { return 2 * low_value(); }\n")
+  put(${dir}/src/high/high.h "#pragma once\n${header_line}\nint high_value();\n")
+  put(${dir}/src/high/high.cpp "#include \"high/high.h\"\n${source_line}\nint high_value() { return 3; }\n")
 endfunction()
 
 # Configures (once) and builds the project in DIR; OUT_OK is TRUE when the build succeeded, OUT_LOG its output.
@@ -41,8 +46,8 @@ endfunction()
 
 # One case: the project is built and must either succeed (EXPECT "builds") or fail with a log that
 # contains EXPECT.
+set(dir ${WORK}/project)
 function(layering_case name high_deps header_line source_line expect)
-  set(dir ${WORK}/${name})
   write_project(${dir} "${high_deps}" "${header_line}" "${source_line}")
   build_project(${dir} ok log)
   if(expect STREQUAL "builds")
@@ -72,9 +77,8 @@ layering_case(stepping_out_with_dots    ""            ""              "#include 
 layering_case(program_header            "PRIVATE low" ""              "#include \"main/app.h\""
               "high/high.cpp: #include \"main/app.h\"")
 
-# A project that built is checked again when a file changes: the first case, edited to include a module
-# it no longer declares.
-set(dir ${WORK}/private_dep_in_source)
+# A project that built is checked again when its declaration or a file changes.
+layering_case(private_dep_in_source     "PRIVATE low" ""              "${low_include}"          "builds")
 file(WRITE ${dir}/CMakeLists.txt
      "cmake_minimum_required(VERSION 3.25)\nproject(layering CXX)\n"
      "include(${SOURCE_ROOT}/cmake/KovalithModules.cmake)\n"

@@ -1,9 +1,8 @@
 // Brand recognition: the fixed table of brands with their colours and the whole-word search over it.
 #include "hardware/brand.h"
 
-#include "util/utf8.h"
+#include "platform/text_words.h"
 
-#include <glib.h>
 #include <string>
 
 namespace kovalith {
@@ -59,41 +58,8 @@ const std::array<BrandRule, 46> kBrandRules = {{
 
 namespace {
 
-// The full lower-case form of one character, whatever the process's locale: GLib's string functions
-// follow the C locale, which under a Turkish one turns "I" into the dotless "ı". U+0130 is the one
-// character whose full mapping is longer than its simple one ("i" and a combining dot above).
-void append_lower(std::string& out, gunichar c) {
-    char bytes[6];
-    if (c == 0x0130) {
-        out += "i\xCC\x87";
-        return;
-    }
-    out.append(bytes, static_cast<size_t>(g_unichar_to_utf8(g_unichar_tolower(c), bytes)));
-}
-
 // The text lower-cased, its alphanumeric runs joined by single spaces, with one space on each side.
-std::string padded_words(std::string_view text) {
-    const std::string valid = is_valid_utf8(text) ? std::string(text) : lossy_utf8(text);
-    std::string lower;
-    lower.reserve(valid.size());
-    for (const char* p = valid.data(), *end = p + valid.size(); p < end; p = g_utf8_next_char(p))
-        append_lower(lower, g_utf8_get_char(p));
-    std::string padded = " ";
-    bool in_word = false;
-    for (const char* p = lower.data(), *end = p + lower.size(); p < end;) {
-        const char* next = g_utf8_next_char(p);
-        if (g_unichar_isalnum(g_utf8_get_char(p))) {
-            if (!in_word && padded.size() > 1) padded += ' ';
-            padded.append(p, static_cast<size_t>(next - p));
-            in_word = true;
-        } else {
-            in_word = false;
-        }
-        p = next;
-    }
-    padded += ' ';
-    return padded;
-}
+std::string padded_words(std::string_view text) { return " " + lower_case_words(text) + " "; }
 
 }  // namespace
 

@@ -4,8 +4,7 @@
 #include "hardware/brand.h"
 #include "platform/hardware_probe.h"
 #include "util/size_text.h"
-#include "util/trim.h"
-#include "util/utf8.h"
+#include "util/text.h"
 
 #include <limits>
 

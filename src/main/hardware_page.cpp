@@ -16,7 +16,7 @@
 #include "panels.h"
 #include "theme.h"
 #include "util/number_text.h"
-#include "util/utf8.h"
+#include "util/text.h"
 #include "workers.h"
 
 namespace kovalith {

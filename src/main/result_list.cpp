@@ -13,7 +13,6 @@
 #include "panels.h"
 #include "platform/path_text.h"
 #include "platform/reveal.h"
-#include "util/path_name.h"
 #include "util/size_text.h"
 #include "util/thread.h"
 

@@ -1,5 +1,6 @@
-// The program's look: the dark and the light style, its text sizes and the colours the pages draw with.
-// Every colour and size of the interface is read from here.
+// The program's look: the dark and the light style with their text sizes, the colours that several pages
+// share and the look of the hardware and disk-map pages. A size or colour that one page alone uses (a bar's
+// height, a dialog's width, the check mark's green) stays beside that page's drawing.
 #pragma once
 
 #include <array>

@@ -1,7 +1,7 @@
 // Paths as text on Linux, where a path is a byte string that need not be UTF-8.
 #include "platform/path_text.h"
 
-#include "util/utf8.h"
+#include "util/text.h"
 
 #include <string_view>
 #include <system_error>
@@ -31,6 +31,11 @@ std::optional<std::filesystem::path> last_name(const std::filesystem::path& path
         if (name == "..") return std::nullopt;
         return std::filesystem::path(std::string(name));
     }
+}
+
+std::string file_name_string(const std::filesystem::path& path) {
+    auto name = last_name(path);
+    return name ? path_display(*name) : std::string();
 }
 
 std::filesystem::path absolute_normal(const std::filesystem::path& path) {

@@ -4,7 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/removal.h"
-#include "util/utf8.h"
+#include "util/text.h"
 
 #include <gio/gio.h>
 

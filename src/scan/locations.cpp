@@ -3,7 +3,7 @@
 
 #include "platform/folders.h"
 #include "platform/path_text.h"
-#include "util/utf8.h"
+#include "util/text.h"
 
 #include <string>
 #include <string_view>

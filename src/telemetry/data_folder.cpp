@@ -4,7 +4,7 @@
 #include "platform/dir_listing.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
-#include "util/utf8.h"
+#include "util/text.h"
 
 namespace kovalith {
 

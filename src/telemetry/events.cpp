@@ -3,7 +3,8 @@
 
 #include "platform/process.h"
 #include "util/thread.h"
-#include "util/utf8.h"
+#include "util/text.h"
+#include "util/version.h"
 
 namespace kovalith {
 
@@ -66,7 +67,7 @@ void event_clean(const Telemetry& telemetry, std::string_view client, uint64_t f
 void send_event(const Telemetry& telemetry, nlohmann::json event) {
     if (telemetry.consent_state != ConsentState::Granted) return;
     event["install_id"] = telemetry.install_id;
-    event["version"] = kStatsVersion;
+    event["version"] = kVersion;
     event["os"] = os_name();
     if (auto observer = event_observer()) {
         observer(event);

@@ -14,9 +14,6 @@
 
 namespace kovalith {
 
-// The program version the events carry in "version".
-inline constexpr const char* kStatsVersion = "0.3.0";
-
 // One object per component, in list order, with the keys "brand", "detail", "kind" and "name".
 nlohmann::json specs_json(const std::vector<HwComponent>& components);
 

@@ -76,6 +76,12 @@ TEST(VerifyPassword, AcceptsOnlyTheExactStoredDigest) {
     const std::string good = config.password_hash;
     std::string upper = good;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    // The same digest with one hexadecimal digit changed, at the last and at the first place.
+    const auto changed_at = [&](size_t at) {
+        std::string text = good;
+        text[at] = text[at] == '0' ? '1' : '0';
+        return text;
+    };
 
     const struct {
         std::string stored, attempt;
@@ -86,6 +92,8 @@ TEST(VerifyPassword, AcceptsOnlyTheExactStoredDigest) {
         {good, "", false},
         {good.substr(0, 63), "doğru şifre", false},  // hand-edited digest of the wrong length
         {good + "0", "doğru şifre", false},
+        {changed_at(63), "doğru şifre", false},  // only the last digit differs
+        {changed_at(0), "doğru şifre", false},
         {upper, "doğru şifre", false},
         {"", "", false},  // no password stored: nothing verifies, the empty attempt included
         {"", "doğru şifre", false},

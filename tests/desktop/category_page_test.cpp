@@ -18,7 +18,7 @@
 #include "glyphs_in_use.h"
 #include "page_widgets.h"
 #include "result_list.h"
-#include "util/path_name.h"
+#include "platform/path_text.h"
 #include "util/size_text.h"
 
 namespace kovalith {

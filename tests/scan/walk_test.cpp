@@ -210,7 +210,9 @@ TEST(ScanWalk, JunkRootsAndJunkFolderThatIsAFile) {
 }
 
 TEST(ScanCategories, RulesAndExactBoundaries) {
+    // The documented limits as plain numbers, so a changed constant fails here instead of moving its test.
     constexpr uint64_t day = 86'400ull * 1'000'000'000ull;
+    constexpr uint64_t ninety_days_ns = 7'776'000'000'000'000ull;
     struct Case {
         const char* name;
         uint64_t size;
@@ -219,15 +221,21 @@ TEST(ScanCategories, RulesAndExactBoundaries) {
         std::optional<Category> expected;
     };
     const Case cases[] = {
-        {"a.bin", kLargeFileSize, 0, false, Category::Large},
-        {"a.bin", kLargeFileSize - 1, 0, false, std::nullopt},
-        {"a.bin", 10, kOldDownloadAgeNs, true, std::nullopt},       // exactly 90 days is not old
-        {"a.bin", 10, kOldDownloadAgeNs + 1, true, Category::OldDownload},  // one tick more is
-        {"a.bin", 10, 91 * day, false, std::nullopt},               // old outside Downloads: nothing
-        {"a.bin", kLargeFileSize, 91 * day, false, Category::Large},
+        {"a.bin", 524'288'000, 0, false, Category::Large},                // exactly 500 MiB is large
+        {"a.bin", 524'287'999, 0, false, std::nullopt},                   // one byte less is nothing
+        {"a.bin", 524'287'999, 0, true, std::nullopt},
+        {"a.bin", 10, ninety_days_ns, true, std::nullopt},                // exactly 90 days is not old
+        {"a.bin", 10, ninety_days_ns + 1, true, Category::OldDownload},   // one nanosecond more is
+        {"a.bin", 10, ninety_days_ns - 1, true, std::nullopt},
+        {"a.bin", 10, ninety_days_ns + 1, false, std::nullopt},           // old outside Downloads: nothing
+        {"a.bin", 524'287'999, ninety_days_ns + 1, false, std::nullopt},
+        {"a.bin", 524'288'000, ninety_days_ns + 1, false, Category::Large},
+        {"a.bin", 10, 91 * day, false, std::nullopt},
+        {"a.bin", 524'288'000, 91 * day, false, Category::Large},
         {"a.bin", 600ull << 20, 91 * day, true, Category::OldDownload},  // old download before large
+        {"a.bin", 524'288'000, ninety_days_ns, true, Category::Large},    // not yet old: large
         {"a.log", 600ull << 20, 91 * day, true, Category::Junk},         // junk before everything
-        {"a.bin", 10, 0, true, std::nullopt},                        // a future time gives age 0
+        {"a.bin", 10, 0, true, std::nullopt},                            // a future time gives age 0
     };
     for (const auto& c : cases) {
         EXPECT_EQ(file_category(c.name, c.size, c.age, c.in_downloads), c.expected)
@@ -241,12 +249,13 @@ TEST(ScanCategories, SizesAndTimesComeFromTheListing) {
     const fs::path other = tmp / "other";
     const int64_t now = test::now_ns();
     constexpr int64_t day = 86'400LL * 1'000'000'000LL;
-    make_sparse(other / "exact.bin", kLargeFileSize);
-    make_sparse(other / "below.bin", kLargeFileSize - 1);
+    constexpr int64_t ninety_days_ns = 7'776'000'000'000'000LL;
+    make_sparse(other / "exact.bin", 524'288'000);
+    make_sparse(other / "below.bin", 524'287'999);
     make_file(dl / "old.bin", 10);
-    test::set_mtime(dl / "old.bin", now - static_cast<int64_t>(kOldDownloadAgeNs) - 1);
+    test::set_mtime(dl / "old.bin", now - ninety_days_ns - 1);
     make_file(dl / "recent.bin", 10);
-    test::set_mtime(dl / "recent.bin", now - static_cast<int64_t>(kOldDownloadAgeNs) + 60 * 1'000'000'000LL);
+    test::set_mtime(dl / "recent.bin", now - ninety_days_ns + 60 * 1'000'000'000LL);
     make_file(dl / "future.bin", 10);
     test::set_mtime(dl / "future.bin", now + 400 * day);
     make_sparse(dl / "old_big.bin", 600ull << 20);
@@ -286,10 +295,10 @@ TEST(ScanCategories, SizesAndTimesComeFromTheListing) {
 TEST(ScanCandidates, SizeLimitHiddenFoldersAndLinks) {
     test::TempDir tmp;
     const fs::path root = tmp / ".root";  // the root's own name does not make it hidden
-    make_file(root / "a/at_limit", kMinDuplicateSize, 'a');
-    make_file(root / "b/at_limit", kMinDuplicateSize, 'a');
-    make_file(root / "a/below", kMinDuplicateSize - 1, 'b');
-    make_file(root / "b/below", kMinDuplicateSize - 1, 'b');
+    make_file(root / "a/at_limit", 32'768, 'a');  // exactly 32 KiB is a candidate
+    make_file(root / "b/at_limit", 32'768, 'a');
+    make_file(root / "a/below", 32'767, 'b');  // one byte less is not
+    make_file(root / "b/below", 32'767, 'b');
     make_file(root / "a/.dotfile", 50000, 'c');  // a hidden name of the file itself does not matter
     make_file(root / "b/.dotfile", 50000, 'c');
     make_file(root / "a/hid", 60000, 'd');
@@ -304,8 +313,8 @@ TEST(ScanCandidates, SizeLimitHiddenFoldersAndLinks) {
     const FoundItem expected[] = {
         {root / "a/.dotfile", 50000, 1, false, Category::Duplicate},
         {root / "b/.dotfile", 50000, 1, false, Category::Duplicate},
-        {root / "a/at_limit", kMinDuplicateSize, 2, false, Category::Duplicate},
-        {root / "b/at_limit", kMinDuplicateSize, 2, false, Category::Duplicate},
+        {root / "a/at_limit", 32'768, 2, false, Category::Duplicate},
+        {root / "b/at_limit", 32'768, 2, false, Category::Duplicate},
     };
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(run.items[i], expected[i]) << describe(run.items);
 }

@@ -181,6 +181,42 @@ TEST(Keys, ConfirmedCleanRemovesAndReportsFailures) {
     EXPECT_EQ(event.value("bytes", 0), 300);
 }
 
+// "D" removes every selected item for good, those that "d" sends to the trash included. "d" beside it
+// shows that the fake home's trash takes files here, so an empty trash after "D" means it was bypassed.
+TEST(Keys, PermanentDeletionBypassesTheTrashForEveryCategory) {
+    const std::filesystem::path trash_files = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Trash/files";
+    test::TempDir dir;
+    const struct {
+        char32_t key;
+        const char* prefix;
+        TuiDialog dialog;
+        bool to_trash;
+    } runs[] = {
+        {U'd', "trashed", TuiDialog::ConfirmClean, true},
+        {U'D', "gone", TuiDialog::ConfirmPermanent, false},
+    };
+    for (const auto& run : runs) {
+        std::vector<FoundItem> items;
+        for (Category category : {Category::Duplicate, Category::OldDownload, Category::Large}) {
+            const auto path = dir / (std::string(run.prefix) + std::to_string(static_cast<int>(category)) + ".bin");
+            test::write_file(path, "data");
+            items.push_back({path, 4, category == Category::Duplicate ? 1u : 0u, true, category});
+        }
+        TuiApp app = app_with(items);
+        app.handle_key(ch(run.key));
+        ASSERT_EQ(app.dialog, run.dialog);
+        app.handle_key(ch('e'));
+        wait_for_clean(app);
+        EXPECT_EQ(app.status, "3 öğe temizlendi (12 B)") << run.prefix;
+        EXPECT_TRUE(app.items.empty()) << run.prefix;
+        for (const FoundItem& item : items) {
+            EXPECT_FALSE(std::filesystem::exists(item.path)) << item.path;
+            EXPECT_EQ(std::filesystem::exists(trash_files / item.path.filename()), run.to_trash)
+                << item.path.filename() << (run.to_trash ? " is not in the trash" : " went to the trash");
+        }
+    }
+}
+
 TEST(Keys, ConsentAnswers) {
     struct Case {
         Key key;

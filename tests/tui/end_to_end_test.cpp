@@ -18,8 +18,6 @@
 #include "platform/process.h"
 #include "test_support.h"
 
-#ifdef KOVALITH_TUI_PROGRAM
-
 namespace kovalith {
 namespace {
 
@@ -433,5 +431,3 @@ TEST_F(OnTwoJunkFiles, PastedTextIsDroppedAndConfirmsNothing) {
 
 }  // namespace
 }  // namespace kovalith
-
-#endif

@@ -1,5 +1,4 @@
 #include "platform/path_text.h"
-#include "util/path_name.h"
 #include "util/text.h"
 
 #include <gtest/gtest.h>

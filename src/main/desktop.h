@@ -1,9 +1,19 @@
 // The desktop program's start-up and window loop.
 #pragma once
 
+#include "platform/color_scheme.h"
+#include "util/channel.h"
+
 struct ImGuiIO;
 
 namespace kovalith {
+
+struct App;
+
+// Takes every answer about the desktop's preference that is waiting, the last one holding: `app.dark`
+// follows it (no stated preference: dark), and the next frame draws in that style. True when one was
+// waiting.
+bool apply_color_scheme(App& app, Receiver<ColorScheme>& answers);
 
 // Whether the frame just drawn needs one more frame before the loop may sleep: ImGui lays out some changes
 // one frame late, so a frame that served a worker's immediate request (`served_request`) or in which a

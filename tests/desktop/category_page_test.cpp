@@ -460,7 +460,8 @@ TEST_F(CategoryPage, EverySizeFromTheMinimumShowsThreeRowsAndReachesTheSidebar) 
         for (const char* entry : entries) EXPECT_TRUE(seen.count(entry)) << entry << " is out of reach";
 
         // The checkbox works where the sidebar's scroll brings it.
-        const test::DrawnText* box = test::find_text(test::drawn_texts(), "Anonim istatistik gönder", "sidebar");
+        const std::vector<test::DrawnText> texts = test::drawn_texts();
+        const test::DrawnText* box = test::find_text(texts, "Anonim istatistik gönder", "sidebar");
         ASSERT_NE(box, nullptr);
         const ConsentState before = app.telemetry.consent_state;
         click(ImVec2(box->min.x - 12, box->centre().y));

@@ -32,6 +32,10 @@ constexpr float kDialogMargin = 24.0f;
 constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                          ImGuiWindowFlags_NoScrollWithMouse;
+// The side and central panels scroll when their contents do not fit the window.
+constexpr ImGuiWindowFlags kScrolls = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
+                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
 
 // Opens a fixed panel window with its fill, its stroke (0 = none) and its inner margin; the caller draws
 // the contents and ends it.
@@ -47,7 +51,7 @@ void begin_panel(const char* name, ImVec2 pos, ImVec2 size, ImVec2 margin, ImU32
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, stroke != 0 ? 1.0f : 0.0f);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
     ImGui::PushStyleColor(ImGuiCol_Border, stroke);
-    ImGui::Begin(name, nullptr, kPanelFlags | extra);
+    ImGui::Begin(name, nullptr, (extra & kScrolls) == kScrolls ? extra : kPanelFlags | extra);
     ImGui::PopStyleColor(2);
     ImGui::PopStyleVar(3);
 }
@@ -218,7 +222,7 @@ void App::ui() {
 
     const float below_top = origin.y + kTopBarHeight;
     begin_panel("sidebar", ImVec2(origin.x, below_top), ImVec2(kSidebarWidth, size.y - kTopBarHeight), ImVec2(12, 0),
-                colours.bar_fill, colours.bar_stroke);
+                colours.bar_fill, colours.bar_stroke, kScrolls);
     sidebar_contents(*this);
     ImGui::End();
 
@@ -231,7 +235,8 @@ void App::ui() {
     ImGui::End();
 
     begin_panel("central", ImVec2(origin.x + kSidebarWidth, below_top),
-                ImVec2(right_width, size.y - kTopBarHeight - footer_height), ImVec2(24, 24), colours.central_fill, 0);
+                ImVec2(right_width, size.y - kTopBarHeight - footer_height), ImVec2(24, 24), colours.central_fill, 0,
+                kScrolls);
     central_panel(*this, ctx);
     ImGui::End();
 

@@ -29,7 +29,10 @@ void applock_prompt_dialog(const FontSet& fonts, const std::string& name, AppLoc
     // The field holds the keyboard focus; a request while another item is held would take its click.
     if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(kDialogWidth);
-    ImGui::InputTextWithHint("##app_password", "Şifre", &password_input, ImGuiInputTextFlags_Password);
+    {
+        const FieldOutline outline;
+        ImGui::InputTextWithHint("##app_password", "Şifre", &password_input, ImGuiInputTextFlags_Password);
+    }
 
     if (!applock_message.empty()) label(fonts, applock_message, ImGui::GetFontSize(), rgba(kMessageRed));
     ImGui::PopTextWrapPos();

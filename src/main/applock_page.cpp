@@ -32,6 +32,7 @@ bool enter_pressed() { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_En
 // A password field on `text`, masked, with `hint` shown while it is empty.
 void password_field(const char* id, const char* hint, std::string& text, float width) {
     ImGui::SetNextItemWidth(width);
+    const FieldOutline outline;
     ImGui::InputTextWithHint(id, hint, &text, ImGuiInputTextFlags_Password);
 }
 

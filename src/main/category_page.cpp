@@ -27,7 +27,7 @@ constexpr float kFieldHeight = 34.0f;
 constexpr float kRowHeightMin = 32.0f;
 constexpr float kScanButtonWidth = 110.0f;
 constexpr float kNarrowCard = 150.0f;
-constexpr uint32_t kCheckGreen = 0x34C759FF;
+constexpr float kMinListRows = 3.0f;
 
 struct CategoryText {
     const char* icon;
@@ -138,7 +138,10 @@ void scan_folder_field(App& app, const Gui& gui, bool busy, float width) {
     const float font_height = ImGui::GetFontSize();
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10.0f, std::max(8.0f, (kFieldHeight - font_height) / 2.0f)));
     ImGui::SetNextItemWidth(width);
-    ImGui::InputTextWithHint("##folder", "Taranacak klasör", &app.folder);
+    {
+        const FieldOutline outline;
+        ImGui::InputTextWithHint("##folder", "Taranacak klasör", &app.folder);
+    }
     ImGui::PopStyleVar();
     scan_folder_row(app, gui, busy, width);
 }
@@ -219,7 +222,7 @@ void empty_state(const App& app) {
     const float width = begin_placeholder();
     const float x = ImGui::GetCursorPosX();
     centre_item(width, 44.0f);
-    check_mark(44.0f, rgba(kCheckGreen));
+    check_mark(44.0f, palette(app.theme().dark).empty_check);
     ImGui::SetCursorPosX(x);
     centered_label(app, "Bu kategoride temizlenecek dosya yok", 17.0f, strong_text(), width);
 }
@@ -285,10 +288,12 @@ void results_view(App& app, const Palette& colours) {
     if (!rows.empty()) {
         Card card;
         const float margin = colours.card_margin;
-        const float available_height = ImGui::GetContentRegionAvail().y;
+        // The list takes the height left, but never less than three rows: in a low window the page
+        // scrolls down to it instead. A point is left over so that a page that fits does not scroll.
+        const float available_height = ImGui::GetContentRegionAvail().y - 2.0f * margin - 1.0f;
         begin_card(card, ImGui::GetContentRegionAvail().x, colours);
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
-        file_list(app, rows, available_height - 2.0f * margin);
+        file_list(app, rows, std::max(available_height, kMinListRows * kRowHeight));
         ImGui::PopStyleVar();
         end_card(card, colours);
     } else if (app.phase != ScanPhase::Done) {

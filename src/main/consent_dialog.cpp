@@ -45,8 +45,10 @@ void consent_dialog(const Gui&, Telemetry& telemetry, const FontSet& fonts) {
 }
 
 void statistics_checkbox(Telemetry& telemetry, ImU32 secondary_text) {
-    // Laid out from the bottom edge up: 14 points of space, then the checkbox above it.
+    // Laid out from the bottom edge up: 14 points of space, then the checkbox above it. When the entries
+    // leave no room for it there, it follows them, and the panel scrolls down to it and its 14 points.
     const float bottom = ImGui::GetWindowHeight() - kCheckboxSpace - ImGui::GetFrameHeight();
+    const bool follows = ImGui::GetCursorPosY() > bottom;
     ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), bottom));
     bool ticked = telemetry.consent_state == ConsentState::Granted;
     // The box takes the widgets' resting and hovered fills, so that it stands out from the bar in both styles.
@@ -55,8 +57,14 @@ void statistics_checkbox(Telemetry& telemetry, ImU32 secondary_text) {
     ImGui::PushStyleColor(ImGuiCol_FrameBgActive, ImGui::GetColorU32(ImGuiCol_ButtonHovered));
     ImGui::PushStyleColor(ImGuiCol_Text, secondary_text);
     ImGui::PushStyleColor(ImGuiCol_CheckMark, rgba(kAccent));
-    if (ImGui::Checkbox("Anonim istatistik gönder", &ticked)) set_consent(telemetry, ticked);
+    bool toggled = false;
+    {
+        const FieldOutline outline;
+        toggled = ImGui::Checkbox("Anonim istatistik gönder", &ticked);
+    }
+    if (toggled) set_consent(telemetry, ticked);
     ImGui::PopStyleColor(5);
+    if (follows) ImGui::Dummy(ImVec2(0.0f, kCheckboxSpace));
 }
 
 }  // namespace kovalith

@@ -37,6 +37,7 @@ constexpr const char* kAppName = "Kovalith";
 constexpr const char* kAppId = "kovalith";
 constexpr int kWidth = 1080, kHeight = 700, kMinWidth = 760, kMinHeight = 480;
 constexpr auto kSchemeTimeout = std::chrono::milliseconds(2000);
+constexpr auto kFirstSchemeWait = std::chrono::milliseconds(600);
 constexpr auto kPickerInterval = std::chrono::milliseconds(16);
 
 void report_glfw_error(int code, const char* text) { std::fprintf(stderr, "GLFW error %d: %s\n", code, text); }
@@ -66,6 +67,15 @@ bool rebuild_fonts_if_needed(App& app, void (*destroy_texture)(), bool (*create_
     return true;
 }
 
+bool apply_color_scheme(App& app, Receiver<ColorScheme>& answers) {
+    bool answered = false;
+    while (std::optional<ColorScheme> answer = answers.try_recv()) {
+        app.dark = answer->value_or(true);
+        answered = true;
+    }
+    return answered;
+}
+
 bool needs_settle_frame(bool served_request, const ImGuiIO& io) {
     if (served_request) return true;
     for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b)
@@ -75,23 +85,41 @@ bool needs_settle_frame(bool served_request, const ImGuiIO& io) {
 
 namespace {
 
+// Set by every event of the window's input or size: a wake that brought none (a timed repaint) needs no
+// settle frame.
+bool window_event_seen = false;
+
+// Installed before ImGui's backend, which passes the events it handles on to these.
+void note_window_events(GLFWwindow* window) {
+    glfwSetCursorPosCallback(window, [](GLFWwindow*, double, double) { window_event_seen = true; });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow*, int) { window_event_seen = true; });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow*, int, int, int) { window_event_seen = true; });
+    glfwSetScrollCallback(window, [](GLFWwindow*, double, double) { window_event_seen = true; });
+    glfwSetKeyCallback(window, [](GLFWwindow*, int, int, int, int) { window_event_seen = true; });
+    glfwSetCharCallback(window, [](GLFWwindow*, unsigned) { window_event_seen = true; });
+    glfwSetWindowFocusCallback(window, [](GLFWwindow*, int) { window_event_seen = true; });
+    glfwSetWindowSizeCallback(window, [](GLFWwindow*, int, int) { window_event_seen = true; });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow*) { window_event_seen = true; });
+}
+
 // The window's frame loop: sleeps until input arrives or a repaint is due, then draws one frame.
-void run_frames(GLFWwindow* window, RepaintSchedule& schedule, App& app, Receiver<std::optional<bool>>& scheme) {
+void run_frames(GLFWwindow* window, RepaintSchedule& schedule, App& app, Receiver<ColorScheme>& scheme) {
     using Clock = RepaintSchedule::Clock;
-    int settle_frames = 1;  // ImGui lays out some changes one frame late: one more frame after each wake
+    int settle_frames = 1;  // ImGui lays out some changes one frame late: one more frame after each event
     while (!glfwWindowShouldClose(window)) {
         if (settle_frames > 0) {
             --settle_frames;
             glfwPollEvents();
-        } else if (auto wait = schedule.sleep_time(Clock::now())) {
-            glfwWaitEventsTimeout(std::chrono::duration<double>(*wait).count());
-            settle_frames = 1;
         } else {
-            glfwWaitEvents();
-            settle_frames = 1;
+            window_event_seen = false;
+            if (auto wait = schedule.sleep_time(Clock::now()))
+                glfwWaitEventsTimeout(std::chrono::duration<double>(*wait).count());
+            else
+                glfwWaitEvents();
+            if (window_event_seen) settle_frames = 1;
         }
         const bool served_request = schedule.frame_started(Clock::now());
-        if (auto dark = scheme.try_recv()) app.dark = dark->value_or(true);
+        apply_color_scheme(app, scheme);
         // An open picker runs on this thread too: its events are handled between frames, which go on
         // at a short interval meanwhile, from the frame that opened it on.
         if (file_picker_open()) pump_file_picker();
@@ -149,18 +177,28 @@ int run_desktop(int argc, char** argv) {
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, kAppId);
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, kAppId);
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);  // shown once its limits and icon are set
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);  // shown once its limits, icon and style are set
     GLFWwindow* window = glfwCreateWindow(kWidth, kHeight, kTitle, nullptr, nullptr);
     if (window == nullptr) {
         std::fprintf(stderr, "%s: the window with OpenGL 3.2 could not be created\n", kAppName);
         glfwTerminate();
         return 1;
     }
+    auto schedule = std::make_shared<RepaintSchedule>([] { glfwPostEmptyEvent(); });
+    // The desktop's light or dark preference, followed off the UI thread. Asked now, while the rest
+    // starts; the window shows once the first answer is in, or after a short wait in the dark style, which
+    // a late answer then replaces.
+    auto [scheme_tx, scheme_rx] = make_channel<ColorScheme>();
+    spawn_detached([tx = scheme_tx, gui = Gui(schedule)] {
+        follow_desktop_color_scheme(kSchemeTimeout, [&](ColorScheme dark) {
+            tx.send(dark);
+            gui->request_repaint();
+        });
+    });
     glfwSetWindowSizeLimits(window, kMinWidth, kMinHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
     std::vector<uint8_t> icon_pixels = icon->pixels;  // the window keeps its own copy
     const GLFWimage glfw_icon{icon->width, icon->height, icon_pixels.data()};
     glfwSetWindowIcon(window, 1, &glfw_icon);
-    glfwShowWindow(window);
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
@@ -172,26 +210,23 @@ int run_desktop(int argc, char** argv) {
     io.LogFilename = nullptr;
     FontSet fonts = load_fonts(*io.Fonts);
     io.FontDefault = fonts.get(FontFamily::Proportional, 14.5f);
+    note_window_events(window);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     if (!ImGui_ImplOpenGL3_Init("#version 150")) {
         std::fprintf(stderr, "%s: the OpenGL 3 renderer could not start\n", kAppName);
+        schedule->close();
         ImGui::DestroyContext();
         glfwDestroyWindow(window);
         glfwTerminate();
         return 1;
     }
 
-    auto schedule = std::make_shared<RepaintSchedule>([] { glfwPostEmptyEvent(); });
     std::vector<std::string> args(argv, argv + argc);
     App app = App::create(schedule, *icon, args, make_gl_texture);
     app.fonts = fonts;
 
-    // The desktop's light or dark preference, read off the UI thread; dark until it answers.
-    auto [scheme_tx, scheme_rx] = make_channel<std::optional<bool>>();
-    spawn_detached([tx = scheme_tx, gui = Gui(schedule)] {
-        tx.send(desktop_prefers_dark(kSchemeTimeout));
-        gui->request_repaint();
-    });
+    if (std::optional<ColorScheme> first = scheme_rx.recv_for(kFirstSchemeWait)) app.dark = first->value_or(true);
+    glfwShowWindow(window);
 
     run_frames(window, *schedule, app, scheme_rx);
 

@@ -1,6 +1,9 @@
 // The desktop program's start-up and window loop.
 #pragma once
 
+#include "platform/color_scheme.h"
+#include "util/channel.h"
+
 struct ImGuiIO;
 
 namespace kovalith {
@@ -11,6 +14,11 @@ struct App;
 // and hands the new fonts to the App; `destroy_texture` and `create_texture` (null without a renderer)
 // replace the renderer's copy. Call between frames, never between NewFrame and Render. True when it built.
 bool rebuild_fonts_if_needed(App& app, void (*destroy_texture)(), bool (*create_texture)());
+
+// Takes every answer about the desktop's preference that is waiting, the last one holding: `app.dark`
+// follows it (no stated preference: dark), and the next frame draws in that style. True when one was
+// waiting.
+bool apply_color_scheme(App& app, Receiver<ColorScheme>& answers);
 
 // Whether the frame just drawn needs one more frame before the loop may sleep: ImGui lays out some changes
 // one frame late, so a frame that served a worker's immediate request (`served_request`) or in which a

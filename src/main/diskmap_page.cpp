@@ -14,6 +14,7 @@
 #include "platform/dir_listing.h"
 #include "platform/path_text.h"
 #include "theme.h"
+#include "ui_basics.h"
 #include "util/number_text.h"
 #include "util/size_text.h"
 #include "workers.h"
@@ -176,9 +177,14 @@ HeaderAction diskmap_header(ImFont* font, bool running, App& app) {
     ImGui::SetNextItemWidth(field_width);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                         ImVec2(style.FramePadding.x, std::max(0.0f, (D::field_height - font_size) / 2)));
+    // The field keeps the terminal's dark look in both styles, outlined so that it stands out from the frame.
     ImGui::PushStyleColor(ImGuiCol_Text, rgba(T::bright_green));
-    ImGui::InputText("##diskmap_folder", &app.folder);
-    ImGui::PopStyleColor();
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, rgba(D::field_fill));
+    {
+        const FieldOutline outline(rgba(D::field_outline));
+        ImGui::InputText("##diskmap_folder", &app.folder);
+    }
+    ImGui::PopStyleColor(2);
     ImGui::PopStyleVar();
 
     ImGui::BeginDisabled(running);

@@ -21,7 +21,7 @@ void footer_summary(const App& app, const Totals& selection, ImU32 secondary, fl
     ellipsis_label(app, std::to_string(selection.count) + " dosya seçildi", 14.5f, strong_text(), width);
     const std::string line =
         app.status.empty() ? "Gereksiz dosyalar kalıcı silinir, diğerleri çöp kutusuna taşınır." : app.status;
-    ellipsis_label(app, line, 14.5f, secondary, width);
+    if (ellipsis_label(app, line, 14.5f, secondary, width)) whole_text_tooltip(app, line);
     ImGui::PopStyleVar();
 }
 
@@ -43,9 +43,10 @@ void footer_bar(App& app, const Totals& selection, ImU32 secondary, float width)
         right -= size.x;
         ImGui::SetCursorScreenPos(ImVec2(right, centred_y(size.y)));
         ImGui::PushStyleColor(ImGuiCol_PlotHistogram, rgba(kAccent));
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, palette(app.theme().dark).progress_track);
         ImGui::PushStyleColor(ImGuiCol_Text, rgba(kWhite));
         ImGui::ProgressBar(fraction, size, text.c_str());
-        ImGui::PopStyleColor(2);
+        ImGui::PopStyleColor(3);
     } else {
         const std::string text = "🗑  " + format_size(selection.bytes) + " temizle";
         const ButtonLook look{.fill = rgba(kRed), .text = rgba(kWhite), .text_size = 15.0f, .rounding = 10.0f,

@@ -72,12 +72,27 @@ void wrapped_label(const App& app, std::string_view text, float size, ImU32 colo
     ImGui::PopStyleColor();
 }
 
-void ellipsis_label(const App& app, std::string_view text, float size, ImU32 colour, float width) {
+bool ellipsis_label(const App& app, std::string_view text, float size, ImU32 colour, float width) {
     ImFont* font = font_at(app, size);
     const auto measure = [&](std::string_view s) {
         return font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
     };
-    label(app.fonts, cut_end(remap(text), std::max(0.0f, width), measure), size, colour);
+    const std::string whole = remap(text);
+    const std::string shown = cut_end(whole, std::max(0.0f, width), measure);
+    label(app.fonts, shown, size, colour);
+    return shown != whole;
+}
+
+void whole_text_tooltip(const App& app, std::string_view text) {
+    if (!ImGui::IsItemHovered()) return;
+    const std::string shown = remap(text);
+    ImGui::BeginTooltip();
+    ImGui::PushFont(font_at(app, 14.5f));
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
+    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    ImGui::PopTextWrapPos();
+    ImGui::PopFont();
+    ImGui::EndTooltip();
 }
 
 void centered_label(const App& app, std::string_view text, float size, ImU32 colour, float width) {

@@ -26,8 +26,12 @@ void add_space(float height);
 // Text at `size` in `colour`, wrapped to `width` (0: the available width).
 void wrapped_label(const App& app, std::string_view text, float size, ImU32 colour, float width = 0.0f);
 
-// One line of text at `size` in `colour`, cut short with "…" when wider than `width`.
-void ellipsis_label(const App& app, std::string_view text, float size, ImU32 colour, float width);
+// One line of text at `size` in `colour`, cut short with "…" when wider than `width`. True when it was cut.
+bool ellipsis_label(const App& app, std::string_view text, float size, ImU32 colour, float width);
+
+// While the last item is under the pointer, the whole of `text` as its hover text, wrapped to a readable
+// width.
+void whole_text_tooltip(const App& app, std::string_view text);
 
 // Text centred in a column of `width` from the cursor, wrapped into centred lines when wider.
 void centered_label(const App& app, std::string_view text, float size, ImU32 colour, float width);

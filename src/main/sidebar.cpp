@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "emoji.h"
+#include "page_widgets.h"
 #include "panels.h"
 #include "ui_basics.h"
 #include "util/size_text.h"
@@ -23,6 +24,7 @@ constexpr float kTitleSize = 14.5f;
 constexpr float kSubtitleSize = 12.0f;
 constexpr float kPillTextSize = 12.0f;
 constexpr int kSelectedAlpha = 41;
+constexpr float kTitlePillGap = 6.0f;  // between a shortened title and the count pill
 
 struct CategoryEntry {
     Category category;
@@ -91,20 +93,31 @@ bool sidebar_entry(const App& app, bool selected, const std::string& icon, const
     // 3. The bar at the left edge of a selected entry.
     if (selected) dl->AddRectFilled(ImVec2(min.x, min.y + 14), ImVec2(min.x + 3, min.y + 40), accent, 2.0f);
 
+    // The count pill's text, when there is one: the title ends before the pill.
+    const std::string digits = count != 0 ? std::to_string(count) : std::string();
+    ImVec2 text(0, 0);
+    if (count != 0) {
+        ImFont* font = app.fonts.get(FontFamily::Proportional, kPillTextSize);
+        if (font == nullptr) font = ImGui::GetFont();
+        text = font->CalcTextSizeA(kPillTextSize, FLT_MAX, 0.0f, digits.c_str());
+    }
+
     // 4-6. Icon, title and subtitle.
     // The icon takes its colour: drawn from its monochrome twin.
     paint_text(dl, app.fonts, kIconSize, ImVec2(min.x + 18, mid), ImVec2(0, 0.5f), selected ? accent : strong,
                remap_tinted(icon));
-    paint_text(dl, app.fonts, kTitleSize, ImVec2(min.x + 50, min.y + 10), ImVec2(0, 0), strong, title);
+    std::string shown_title = title;
+    if (count != 0) {
+        const float pill_left = max.x - (text.x / 2 + 20) - (text.x + 16) / 2;
+        shown_title = cut_end(title, std::max(0.0f, pill_left - kTitlePillGap - (min.x + 50)),
+                              [&](std::string_view s) { return text_width(app, s, kTitleSize); });
+    }
+    paint_text(dl, app.fonts, kTitleSize, ImVec2(min.x + 50, min.y + 10), ImVec2(0, 0), strong, shown_title);
     paint_text(dl, app.fonts, kSubtitleSize, ImVec2(min.x + 50, min.y + 30), ImVec2(0, 0), colours.secondary_text,
                subtitle);
 
     // 7. The count pill at the right.
     if (count != 0) {
-        const std::string digits = std::to_string(count);
-        ImFont* font = app.fonts.get(FontFamily::Proportional, kPillTextSize);
-        if (font == nullptr) font = ImGui::GetFont();
-        const ImVec2 text = font->CalcTextSizeA(kPillTextSize, FLT_MAX, 0.0f, digits.c_str());
         const ImVec2 centre(max.x - (text.x / 2 + 20), mid);
         const ImVec2 half((text.x + 16) / 2, (text.y + 6) / 2);
         dl->AddRectFilled(ImVec2(centre.x - half.x, centre.y - half.y), ImVec2(centre.x + half.x, centre.y + half.y),

@@ -15,6 +15,8 @@ Palette palette(bool dark) {
         .bar_stroke = rgba(set.stroke),
         .card_fill = rgba(dark ? 0x1D1F26FF : 0xFFFFFFFF),
         .card_border = rgba(dark ? 0x2C2F3AFF : 0xE2E5ECFF),
+        .empty_check = rgba(dark ? 0x34C759FF : 0x248A3DFF),
+        .progress_track = rgba(dark ? 0x101115FF : 0x6E7382FF),
         .card_margin = 14.0f,
         .card_radius = 12.0f,
     };
@@ -48,6 +50,8 @@ void apply_style(Theme& theme, const ColourSet& colours) {
     c[ImGuiCol_PopupBg] = ImGui::ColorConvertU32ToFloat4(theme.window_fill);
     c[ImGuiCol_TableRowBgAlt] = ImGui::ColorConvertU32ToFloat4(theme.faint_fill);
     c[ImGuiCol_FrameBg] = ImGui::ColorConvertU32ToFloat4(theme.sunken_fill);
+    // Hint texts, and the outline of fields, which the light style's white fields need on its white cards.
+    if (!colours.dark) c[ImGuiCol_TextDisabled] = rgba_vec(0x6E7382FF);
 
     // 4. Windows and dialogs: radius 14, a stroke of 1.0.
     s.WindowRounding = 14.0f;

@@ -92,6 +92,8 @@ struct DiskMapLook {
     static constexpr float font_size = 13.0f;       // monospace, every text unless said otherwise
     static constexpr float size_font_size = 11.5f;  // monospace, the size text of a tile
     static constexpr float field_height = 26.0f;
+    static constexpr uint32_t field_fill = 0x101115FF;  // the path field, in both styles
+    static constexpr uint32_t field_outline = TerminalLook::dim_green;
     static constexpr float header_gap = 6.0f;
     static constexpr float crumb_gap = 8.0f;
     static constexpr uint32_t failure = 0xE5484DFF;
@@ -116,6 +118,8 @@ struct Palette {
     ImU32 bar_stroke;    // the style's stroke
     ImU32 card_fill;
     ImU32 card_border;
+    ImU32 empty_check;     // the check mark of a category without rows
+    ImU32 progress_track;  // the unfilled part of the clean's progress bar, under its white text
     float card_margin;
     float card_radius;
 };

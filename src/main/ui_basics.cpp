@@ -46,6 +46,17 @@ bool plain_button(std::string_view text, const ImVec2& size) {
     return ImGui::Button(shown.c_str(), size);
 }
 
+FieldOutline::FieldOutline(ImU32 colour) {
+    ImGui::PushStyleColor(ImGuiCol_Border, colour != 0 ? colour : ImGui::GetColorU32(ImGuiCol_TextDisabled));
+    ImGui::PushStyleColor(ImGuiCol_BorderShadow, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+}
+
+FieldOutline::~FieldOutline() {
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(2);
+}
+
 float button_width(std::string_view text) {
     const std::string shown = remap(text);
     const ImVec2 size = ImGui::CalcTextSize(shown.c_str(), nullptr, true);

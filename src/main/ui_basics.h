@@ -27,6 +27,17 @@ bool accent_button(std::string_view text, const ImVec2& size = ImVec2(0, 0));
 // A plain button whose text may hold emoji; true in the frame it was clicked.
 bool plain_button(std::string_view text, const ImVec2& size = ImVec2(0, 0));
 
+// While it lives, text fields and checkboxes drawn get a 1-point outline in `colour`, so that they stand
+// out from what they lie on; 0 takes the style's hint-text colour. Buttons keep no outline: create it
+// right around the field.
+class FieldOutline {
+public:
+    explicit FieldOutline(ImU32 colour = 0);
+    ~FieldOutline();
+    FieldOutline(const FieldOutline&) = delete;
+    FieldOutline& operator=(const FieldOutline&) = delete;
+};
+
 // The width a button of `text` takes in the current font with the style's padding.
 float button_width(std::string_view text);
 

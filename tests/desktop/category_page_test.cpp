@@ -2,8 +2,10 @@
 // they show, what clicks change, and the pure pieces (row list, header text, text shortening).
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -462,6 +464,84 @@ TEST_F(CategoryPage, NarrowWindowKeepsEverythingOnScreenWithoutCrashing) {
     EXPECT_TRUE(has(log, "Hepsini seç"));
 }
 
+// Turns the mouse wheel over `at` until the window under it scrolls no further in that direction.
+void wheel_to_end(const std::function<void()>& frame, ImVec2 at, float notches) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = at;
+    for (int i = 0; i < 40; ++i) {
+        io.MouseWheel = notches;
+        frame();
+    }
+    io.MouseWheel = 0;
+    frame();
+}
+
+// Whether the run `t` lies whole inside the visible part of `w`.
+bool inside(const ImGuiWindow* w, const test::DrawnText& t) {
+    return w != nullptr && t.min.y >= w->Pos.y - 0.5f && t.max.y <= w->Pos.y + w->Size.y + 0.5f;
+}
+
+TEST_F(CategoryPage, EverySizeFromTheMinimumShowsThreeRowsAndReachesTheSidebar) {
+    std::vector<FoundItem> items;
+    // Copies without groups: the shortest title gets the pill, so that every title is drawn whole.
+    for (int i = 0; i < 40; ++i) items.push_back(item("/h/copies/f" + std::to_string(i), Category::Duplicate, true));
+    show_results(std::move(items), Category::Duplicate);
+    const char* entries[] = {"Kopyalar", "Gereksiz dosyalar", "Eski indirmeler", "Büyük dosyalar", "Donanım",
+                             "Disk haritası", "Anonim istatistik gönder"};
+    struct Case {
+        ImVec2 size;
+        bool fits;  // everything fits: nothing scrolls
+    } cases[] = {{{760, 480}, false}, {{760, 584}, false}, {{1280, 480}, false}, {{1080, 700}, true}};
+    const auto run = [this] { frame(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.x << "x" << c.size.y);
+        ImGui::GetIO().DisplaySize = c.size;
+        frame();
+        frame();
+        ImGuiWindow* central = window("central");
+        ImGuiWindow* sidebar = window("sidebar");
+        ImGuiWindow* list = window("result_list");
+        ASSERT_TRUE(central && sidebar && list);
+        if (c.fits) {
+            EXPECT_FALSE(central->ScrollbarY);
+            EXPECT_FALSE(sidebar->ScrollbarY);
+        }
+        EXPECT_GE(list->Size.y, 3 * kRowHeight - 0.5f) << "the list has room for three rows";
+
+        // The page scrolls down until the whole list is in view, with the wheel in the page's margin.
+        const ImVec2 page_margin(central->Pos.x + 10, central->Pos.y + 60);
+        wheel_to_end(run, page_margin, -1);
+        EXPECT_LE(list->Pos.y + list->Size.y, central->Pos.y + central->Size.y + 0.5f) << "the list's end in view";
+        EXPECT_GE(list->Pos.y, central->Pos.y - 0.5f) << "and its start";
+        int rows_shown = 0;
+        for (const test::DrawnText& t : test::drawn_texts())
+            if (t.window.find("result_list") != std::string::npos && t.text.rfind("f", 0) == 0 && inside(list, t))
+                ++rows_shown;
+        EXPECT_GE(rows_shown, 3) << "three file names in view";
+
+        // Every sidebar entry is in view at the top or at the bottom of the sidebar's scroll.
+        std::set<std::string> seen;
+        for (float notches : {1.0f, -1.0f}) {
+            wheel_to_end(run, ImVec2(sidebar->Pos.x + 100, sidebar->Pos.y + 100), notches);
+            for (const char* entry : entries)
+                for (const test::DrawnText& t : test::drawn_texts())
+                    if (t.text == test::squeeze(entry) && t.window == "sidebar" && inside(sidebar, t)) seen.insert(entry);
+        }
+        for (const char* entry : entries) EXPECT_TRUE(seen.count(entry)) << entry << " is out of reach";
+
+        // The checkbox works where the sidebar's scroll brings it.
+        const std::vector<test::DrawnText> texts = test::drawn_texts();
+        const test::DrawnText* box = test::find_text(texts, "Anonim istatistik gönder", "sidebar");
+        ASSERT_NE(box, nullptr);
+        const ConsentState before = app.telemetry.consent_state;
+        click(ImVec2(box->min.x - 12, box->centre().y));
+        EXPECT_NE(app.telemetry.consent_state, before) << "the checkbox took the click";
+        ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        wheel_to_end(run, ImVec2(sidebar->Pos.x + 100, sidebar->Pos.y + 100), 1);
+        wheel_to_end(run, page_margin, 1);
+    }
+}
+
 // ---- The footer and the confirmation.
 
 TEST_F(CategoryPage, FooterCountsTheSelectionAndItsButtonsFollowTheJobs) {
@@ -575,6 +655,27 @@ TEST_F(CategoryPage, TemizleHandsTheSelectionToTheDeletionJobAndTheOutcomeComesB
     EXPECT_FALSE(std::filesystem::exists(dir / "cache.tmp")) << "junk is deleted for good";
     EXPECT_TRUE(std::filesystem::exists(dir / "keep.tmp"));
     EXPECT_TRUE(has(frame(), "✔ 1 öğe temizlendi, 300 B yer açıldı"));
+}
+
+TEST_F(CategoryPage, AFailureReasonCutShortInTheFooterShowsWholeOnHover) {
+    ImGui::GetIO().DisplaySize = ImVec2(1280, 800);
+    const std::string reason = "/home/user/Belgeler/arşiv/çok uzun bir klasör adı/rapor-2024.pdf: Permission denied";
+    app.status = "✔ 2 öğe temizlendi, 2.0 KB yer açıldı · 1 öğe tamamen silinemedi: " + reason;
+    frame();
+    frame();
+    const std::vector<test::DrawnText> texts = test::drawn_texts();
+    const test::DrawnText* line = nullptr;
+    for (const test::DrawnText& t : texts)
+        if (t.window == "footer" && t.text.rfind(test::squeeze("✔ 2 öğe"), 0) == 0) line = &t;
+    ASSERT_NE(line, nullptr) << "the status line is in the footer";
+    EXPECT_EQ(line->text.find(test::squeeze(reason)), std::string::npos) << "cut short: " << line->text;
+    EXPECT_TRUE(has(line->text, "…"));
+    EXPECT_EQ(test::joined_text(texts, "Tooltip"), "") << "no hover text before the pointer comes";
+
+    ImGui::GetIO().MousePos = line->centre();
+    frame();
+    frame();
+    EXPECT_TRUE(has(test::joined_text(test::drawn_texts(), "Tooltip"), app.status)) << "the whole text on hover";
 }
 
 TEST_F(CategoryPage, LightStyleDrawsTheSamePage) {

@@ -196,6 +196,48 @@ TEST_F(NavFrames, CategoryEntriesCountAllItemsAndThePillFollowsTheSelection) {
     EXPECT_EQ(app.page, Page::Categories);
 }
 
+TEST_F(NavFrames, ALongCountShortensTheTitleBeforeThePill) {
+    struct Case {
+        size_t count;
+        bool selected;
+        ImVec2 window;
+    } cases[] = {{7, false, {1080, 700}},   {123, false, {1080, 700}}, {1234, false, {1080, 700}},
+                 {1234, true, {1080, 700}}, {99999, false, {760, 480}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << (c.selected ? " selected" : "") << " at " << c.window.x);
+        ImGui::GetIO().DisplaySize = c.window;
+        App app = start();
+        std::vector<FoundItem> rows;
+        for (Category category : kCategories)
+            for (size_t i = 0; i < c.count; ++i) rows.push_back(item("/h/" + std::to_string(i), category, 1));
+        app.items.append(std::move(rows));
+        app.category = Category::Junk;
+        app.page = c.selected ? Page::Categories : Page::Hardware;
+        settle(app);
+        // Each entry draws its icon, title, subtitle and pill in this order.
+        size_t pills = 0;
+        for (size_t k = 2; k < texts.size(); ++k) {
+            const DrawnText& pill = texts[k];
+            if (pill.window != "sidebar" || pill.text != std::to_string(c.count)) continue;
+            ++pills;
+            const DrawnText& title = texts[k - 2];
+            const std::string whole = test::squeeze(category_title(kCategories[pills - 1]));
+            EXPECT_LE(title.max.x, pill.min.x - 8) << "\"" << title.text << "\" runs into the pill";
+            const std::string kept =
+                title.text.size() > 3 && title.text.ends_with("…") ? title.text.substr(0, title.text.size() - 3) : "";
+            EXPECT_TRUE(title.text == whole || (!kept.empty() && whole.rfind(kept, 0) == 0))
+                << "the title, or its start and \"…\": " << title.text;
+        }
+        EXPECT_EQ(pills, 4u);
+        if (c.count >= 1234) {
+            EXPECT_FALSE(is_shown("Gereksiz dosyalar", "sidebar")) << "the longest title is cut";
+        }
+        if (c.count < 100) {
+            EXPECT_TRUE(is_shown("Gereksiz dosyalar", "sidebar")) << "a short count leaves it whole";
+        }
+    }
+}
+
 TEST_F(NavFrames, HardwareEntryShowsTheProcessorAndRestartsTheAnimationOnlyFromAnotherPage) {
     App app = start();
     hardware_tx->send({HwComponent{"Bellek", "Kingston", "16 GB", ""}});

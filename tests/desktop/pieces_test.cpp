@@ -305,6 +305,102 @@ TEST(Theme, BothStylesShareSizesAndTakeTheirOwnColours) {
     EXPECT_EQ(palette(false).secondary_text, rgba(0x6E7382FF));
 }
 
+// WCAG's relative luminance of an opaque colour, and the contrast ratio of two colours.
+double luminance(ImU32 colour) {
+    const auto channel = [&](int shift) {
+        const double c = static_cast<double>((colour >> shift) & 0xFF) / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(IM_COL32_R_SHIFT) + 0.7152 * channel(IM_COL32_G_SHIFT) + 0.0722 * channel(IM_COL32_B_SHIFT);
+}
+double contrast(ImU32 a, ImU32 b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// `colour` as it shows blended over the opaque `under` (straight alpha, as the renderer blends).
+ImU32 over(ImU32 colour, ImU32 under) {
+    const double a = static_cast<double>((colour >> IM_COL32_A_SHIFT) & 0xFF) / 255.0;
+    const auto mix = [&](int shift) {
+        return static_cast<ImU32>(std::lround(((colour >> shift) & 0xFF) * a + ((under >> shift) & 0xFF) * (1 - a)));
+    };
+    return IM_COL32(mix(IM_COL32_R_SHIFT), mix(IM_COL32_G_SHIFT), mix(IM_COL32_B_SHIFT), 255);
+}
+
+TEST(Theme, EveryTextAndFieldStandsOutFromWhatItIsDrawnOn) {
+    test::HeadlessImGui imgui;
+    const ThemeSet themes = make_themes();
+    for (const Theme* t : {&themes.dark, &themes.light}) {
+        const Palette p = palette(t->dark);
+        const auto col = [&](ImGuiCol c) { return ImGui::ColorConvertFloat4ToU32(t->style.Colors[c]); };
+        const ImU32 strong = col(ImGuiCol_Text), hint = col(ImGuiCol_TextDisabled), white = rgba(kWhite);
+        const ImU32 selected_entry = over((p.accent & ~IM_COL32_A_MASK) | (41u << IM_COL32_A_SHIFT), p.bar_fill);
+        struct Pair {
+            const char* what;
+            ImU32 front, back;
+        } pairs[] = {
+            {"strong text on the central panel", strong, p.central_fill},
+            {"strong text on a card", strong, p.card_fill},
+            {"strong text on a bar", strong, p.bar_fill},
+            {"strong text in a field", strong, t->sunken_fill},
+            {"strong text on a resting button", strong, t->button_fill},
+            {"strong text on a hovered button", strong, t->button_hovered_fill},
+            {"secondary text on the central panel", p.secondary_text, p.central_fill},
+            {"secondary text on a card", p.secondary_text, p.card_fill},
+            {"secondary text on a bar", p.secondary_text, p.bar_fill},
+            {"secondary text on a hovered entry", p.secondary_text, t->button_hovered_fill},
+            {"secondary text on the selected entry", p.secondary_text, selected_entry},
+            {"accent text on the central panel", p.accent, p.central_fill},
+            {"accent text on a card", p.accent, p.card_fill},
+            {"accent text on a bar", p.accent, p.bar_fill},
+            {"white text on the accent", white, p.accent},
+            {"white text on the clean button", white, rgba(0xE5484DFF)},
+            {"red text in a dialog", rgba(0xE5484DFF), t->window_fill},
+            {"hint text in a field", hint, t->sunken_fill},
+            {"a field's outline on a card", hint, p.card_fill},
+            {"a field's outline on a bar", hint, p.bar_fill},
+            {"a field's outline in a dialog", hint, t->window_fill},
+            {"the empty category's check mark", p.empty_check, p.central_fill},
+            {"the progress text on the unfilled track", white, p.progress_track},
+            {"the disk-map path in its field", rgba(TerminalLook::bright_green), rgba(DiskMapLook::field_fill)},
+            {"the disk-map field's outline on the terminal", rgba(DiskMapLook::field_outline),
+             rgba(TerminalLook::frame_fill)},
+        };
+        for (const Pair& pair : pairs)
+            EXPECT_GE(contrast(pair.front, pair.back), 3.0)
+                << (t->dark ? "dark: " : "light: ") << pair.what << std::hex << " #" << pair.front << " on #"
+                << pair.back;
+    }
+}
+
+TEST(Theme, EachAnswerOfTheDesktopPicksTheStyleOfTheNextFrame) {
+    test::FakeHome home;
+    test::HeadlessImGui imgui;
+    RgbaImage icon{256, 256, std::vector<uint8_t>(256 * 256 * 4, 255)};
+    App app = App::create(std::make_shared<test::RecordingGui>(), icon, {"kovalith"}, nullptr);
+    app.telemetry.consent_state = ConsentState::Declined;
+    auto [tx, rx] = make_channel<ColorScheme>();
+    const auto panel_fill = [] { return ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_WindowBg]); };
+    imgui.frame(app);
+    EXPECT_EQ(panel_fill(), rgba(0x14151AFF)) << "dark before any answer";
+    EXPECT_FALSE(apply_color_scheme(app, rx)) << "nothing waiting";
+
+    struct Step {
+        std::vector<ColorScheme> answers;
+        uint32_t panel;
+    } steps[] = {
+        {{false}, 0xF6F7FAFF},
+        {{true}, 0x14151AFF},
+        {{false, std::nullopt}, 0x14151AFF},  // the last one waiting holds; no preference is dark
+        {{true, false}, 0xF6F7FAFF},
+    };
+    for (const Step& step : steps) {
+        for (ColorScheme answer : step.answers) tx.send(answer);
+        EXPECT_TRUE(apply_color_scheme(app, rx));
+        imgui.frame(app);
+        EXPECT_EQ(panel_fill(), rgba(step.panel)) << step.answers.size() << " answers";
+    }
+}
+
 TEST(FolderCheck, TrimsUnicodeWhiteSpaceAndAcceptsOnlyFolders) {
     test::TempDir dir;
     test::write_file(dir / "file.txt", "x");

@@ -39,6 +39,12 @@ std::string describe(const std::vector<Key>& keys) {
             case KeyCode::Char: out += key.ch < 0x80 ? std::string(1, static_cast<char>(key.ch)) : "?"; break;
             case KeyCode::Esc: out += "Esc"; break;
             case KeyCode::Up: out += "Up"; break;
+            case KeyCode::Down: out += "Down"; break;
+            case KeyCode::Left: out += "Left"; break;
+            case KeyCode::Right: out += "Right"; break;
+            case KeyCode::PageUp: out += "PageUp"; break;
+            case KeyCode::PageDown: out += "PageDown"; break;
+            case KeyCode::BackTab: out += "BackTab"; break;
             case KeyCode::Tab: out += "Tab"; break;
             case KeyCode::Enter: out += "Enter"; break;
             default: out += "Other"; break;
@@ -80,6 +86,19 @@ TEST(Input, EscAloneAltAndMarkersThatWereNone) {
         {"a marker's start and then quiet", {U"\x1b[20", U"|", U"0~a"}, "[ 2 0 0 ~ a"},
         {"a marker's start and then Esc", {U"\x1b[\x1bq"}, "[ q"},
         {"Tab and Enter", {U"\t\r\n"}, "Tab Enter Enter"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe(decode(c.reads)), c.keys) << c.what;
+}
+
+// On a busy machine the terminal library can hand over a key's sequence unjoined, even split over reads.
+TEST(Input, CursorKeySequencesThatArriveInPiecesAreTheKeys) {
+    const Case cases[] = {
+        {"arrows", {U"\x1b[B\x1b[A\x1b[C\x1b[D"}, "Down Up Right Left"},
+        {"arrows in application mode", {U"\x1bOB\x1bOD"}, "Down Left"},
+        {"split over reads", {U"\x1b", U"[", U"Bj"}, "Down j"},
+        {"pages and Shift+Tab", {U"\x1b[5~\x1b[6~\x1b[Z"}, "PageUp PageDown BackTab"},
+        {"inside a paste: nothing", {U"\x1b[200~\x1b[B\x1b[201~j"}, "j"},
+        {"a start that goes on otherwise", {U"\x1b[5x"}, "[ 5 x"},
     };
     for (const Case& c : cases) EXPECT_EQ(describe(decode(c.reads)), c.keys) << c.what;
 }

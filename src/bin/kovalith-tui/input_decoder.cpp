@@ -22,6 +22,20 @@ Match match(const std::vector<InputUnit>& units, std::u32string_view marker) {
     return units.size() == marker.size() ? Match::Whole : Match::Prefix;
 }
 
+// The cursor and page keys as terminals send them. The terminal library joins these into function keys
+// when the whole sequence comes within its short wait; on a busy machine the pieces can come apart and
+// arrive here one by one, and must still be the key, never Alt with "[" and a letter.
+struct KeySequence {
+    std::u32string_view units;
+    KeyCode key;
+};
+constexpr KeySequence kKeySequences[] = {
+    {U"\x1b[A", KeyCode::Up},      {U"\x1b[B", KeyCode::Down},     {U"\x1b[C", KeyCode::Right},
+    {U"\x1b[D", KeyCode::Left},    {U"\x1bOA", KeyCode::Up},       {U"\x1bOB", KeyCode::Down},
+    {U"\x1bOC", KeyCode::Right},   {U"\x1bOD", KeyCode::Left},     {U"\x1b[Z", KeyCode::BackTab},
+    {U"\x1b[5~", KeyCode::PageUp}, {U"\x1b[6~", KeyCode::PageDown},
+};
+
 }  // namespace
 
 InputDecoder::InputDecoder(std::function<Key(uint32_t code)> function_key)
@@ -44,7 +58,17 @@ void InputDecoder::feed(InputUnit unit) {
         held_.clear();
         return;
     }
-    if (start == Match::Prefix || end == Match::Prefix) return;
+    bool may_go_on = start == Match::Prefix || end == Match::Prefix;
+    for (const KeySequence& sequence : kKeySequences) {
+        const Match m = match(held_, sequence.units);
+        if (m == Match::Whole) {
+            if (!in_paste_) keys_.push_back(Key{sequence.key});
+            held_.clear();
+            return;
+        }
+        may_go_on = may_go_on || m == Match::Prefix;
+    }
+    if (may_go_on) return;
     resolve(std::exchange(held_, {}));
 }
 

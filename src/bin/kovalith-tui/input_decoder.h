@@ -1,5 +1,6 @@
 // Turns the raw units of terminal input (characters and function-key codes) into key presses: Esc
-// followed by a character is that character (Alt), and a bracketed paste is dropped whole.
+// followed by a character is that character (Alt), the cursor and page keys' sequences are those keys
+// even when they arrive in pieces, and a bracketed paste is dropped whole.
 #pragma once
 
 #include <cstdint>

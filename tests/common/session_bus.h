@@ -1,0 +1,140 @@
+// A session bus of a test's own: a dbus-daemon on a socket in a test folder, which DBUS_SESSION_BUS_ADDRESS
+// then names.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include <gio/gio.h>
+
+extern char** environ;
+
+namespace kovalith::test {
+
+struct PrivateBus {
+    pid_t pid = -1;
+    std::string address;
+
+    explicit PrivateBus(const std::filesystem::path& dir) {
+        using namespace std::chrono_literals;
+        const std::filesystem::path socket = dir / "bus";
+        address = "unix:path=" + socket.string();
+        const std::string listen = "--address=" + address;
+        std::vector<const char*> argv{"dbus-daemon", "--session", "--nofork", "--nopidfile", listen.c_str(), nullptr};
+        if (posix_spawnp(&pid, "dbus-daemon", nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0) pid = -1;
+        for (int i = 0; i < 250 && pid > 0 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(20ms);
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    }
+    ~PrivateBus() { stop(); }
+    // Ends the bus; every connection to it closes.
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+};
+
+// A service on a bus: owns `name`, serves the one interface of `xml` at `object_path` through `handle`
+// (method name and parameters in; the reply's value out, or nullptr for none), on a thread of its own.
+class BusService {
+public:
+    using Handler = std::function<GVariant*(const std::string& method, GVariant* params)>;
+
+    BusService(const std::string& address, std::string name, std::string object_path, std::string xml, Handler handle)
+        : name_(std::move(name)), path_(std::move(object_path)), xml_(std::move(xml)), handle_(std::move(handle)) {
+        using namespace std::chrono_literals;
+        thread_ = std::thread([this, address] { run(address); });
+        std::unique_lock lock(mutex_);
+        ready_cv_.wait_for(lock, 5s, [this] { return ready_; });
+    }
+    ~BusService() {
+        if (loop_ != nullptr) g_main_loop_quit(loop_);
+        thread_.join();
+    }
+    BusService(const BusService&) = delete;
+    BusService& operator=(const BusService&) = delete;
+
+    bool owns_name() {
+        std::lock_guard lock(mutex_);
+        return owned_;
+    }
+    // Emits the signal `signal` of `interface` from the service's object, to every listener. Takes `params`.
+    void emit(const char* interface, const char* signal, GVariant* params) {
+        g_dbus_connection_emit_signal(bus_, nullptr, path_.c_str(), interface, signal, params, nullptr);
+        g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+    }
+
+private:
+    void run(const std::string& address) {
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        loop_ = g_main_loop_new(context, FALSE);
+        bus_ = g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml_.c_str(), nullptr);
+        static const GDBusInterfaceVTable vtable{
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* params,
+               GDBusMethodInvocation* invocation, gpointer self) {
+                GVariant* reply = static_cast<BusService*>(self)->handle_(method, params);
+                g_dbus_method_invocation_return_value(invocation, reply);
+            },
+            nullptr, nullptr, {}};
+        if (bus_ != nullptr && node != nullptr) {
+            g_dbus_connection_register_object(bus_, path_.c_str(), node->interfaces[0], &vtable, this, nullptr,
+                                              nullptr);
+            GVariant* reply = g_dbus_connection_call_sync(
+                bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                g_variant_new("(su)", name_.c_str(), 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                nullptr);
+            guint32 result = 0;
+            if (reply != nullptr) {
+                g_variant_get(reply, "(u)", &result);
+                g_variant_unref(reply);
+            }
+            std::lock_guard lock(mutex_);
+            owned_ = result == 1;  // primary owner
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ready_ = true;
+        }
+        ready_cv_.notify_all();
+        g_main_loop_run(loop_);
+        if (node != nullptr) g_dbus_node_info_unref(node);
+        if (bus_ != nullptr) {
+            g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+            g_object_unref(bus_);
+        }
+        g_main_loop_unref(loop_);
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+    }
+
+    std::string name_, path_, xml_;
+    Handler handle_;
+    std::thread thread_;
+    GMainLoop* loop_ = nullptr;
+    GDBusConnection* bus_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable ready_cv_;
+    bool ready_ = false;
+    bool owned_ = false;
+};
+
+}  // namespace kovalith::test

@@ -17,6 +17,7 @@
 #include "platform/path_text.h"
 #include "result_list.h"
 #include "util/size_text.h"
+#include "util/text.h"
 #include "workers.h"
 
 namespace kovalith {
@@ -115,7 +116,7 @@ void scan_folder_row(App& app, const Gui& gui, bool busy, float width) {
 
     ImGui::SetCursorScreenPos(ImVec2(right - browse_size.x, start.y));
     if (look_button(app, "browse", "Gözat…", browse_look, !busy && !file_picker_open())) {
-        const std::string trimmed(trim_unicode(app.folder));
+        const std::string trimmed(trim_white_space(app.folder));
         std::optional<std::filesystem::path> from;
         if (!trimmed.empty()) from = std::filesystem::path(trimmed);
         App* target = &app;

@@ -17,6 +17,7 @@
 #include "ui_basics.h"
 #include "util/number_text.h"
 #include "util/size_text.h"
+#include "util/text.h"
 #include "workers.h"
 
 namespace kovalith {
@@ -52,7 +53,7 @@ std::filesystem::path shown_folder_path(const std::filesystem::path& base, const
 }
 
 void open_folder_picker(App& app, const Gui& gui) {
-    const std::string start_text(trim_unicode(app.folder));
+    const std::string start_text(trim_white_space(app.folder));
     std::optional<std::filesystem::path> start;
     if (!start_text.empty()) start = std::filesystem::path(start_text);
     open_file_picker(PickerKind::Folder, start, [&app, gui](std::filesystem::path chosen) {

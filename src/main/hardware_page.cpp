@@ -164,9 +164,7 @@ std::string kind_label(std::string_view kind) {
 
 std::string pad_right(std::string_view text, size_t width) {
     std::string out(text);
-    size_t chars = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++chars;
+    const size_t chars = utf8_char_count(text);
     if (chars < width) out.append(width - chars, ' ');
     return out;
 }

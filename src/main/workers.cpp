@@ -8,45 +8,12 @@
 #include "platform/folders.h"
 #include "platform/path_text.h"
 #include "session/scan_job.h"
+#include "util/text.h"
 
 namespace kovalith {
 
-namespace {
-
-// The length of the UTF-8 sequence of a Unicode white-space character at the front of `text`, else 0.
-size_t white_space_at_front(std::string_view text) {
-    const auto b = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    const unsigned c0 = b(0);
-    if (c0 == ' ' || (c0 >= 0x09 && c0 <= 0x0D)) return 1;
-    if (c0 == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;       // U+0085, U+00A0
-    if (c0 == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;         // U+1680
-    if (c0 == 0xE2 && b(1) == 0x80 &&
-        ((b(2) >= 0x80 && b(2) <= 0x8A) || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF))
-        return 3;                                                      // U+2000–U+200A, U+2028, U+2029, U+202F
-    if (c0 == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;         // U+205F
-    if (c0 == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;         // U+3000
-    return 0;
-}
-
-// The length of the white-space character that ends `text`, else 0.
-size_t white_space_at_back(std::string_view text) {
-    for (size_t len = 1; len <= 3 && len <= text.size(); ++len) {
-        std::string_view tail = text.substr(text.size() - len);
-        if (white_space_at_front(tail) == len) return len;
-    }
-    return 0;
-}
-
-}  // namespace
-
-std::string_view trim_unicode(std::string_view text) {
-    while (size_t n = white_space_at_front(text)) text.remove_prefix(n);
-    while (size_t n = white_space_at_back(text)) text.remove_suffix(n);
-    return text;
-}
-
 std::optional<std::filesystem::path> checked_folder(const std::string& folder_text, std::string& status) {
-    std::filesystem::path path(std::string(trim_unicode(folder_text)));
+    std::filesystem::path path(std::string(trim_white_space(folder_text)));
     const std::optional<EntryInfo> info = path.empty() ? std::nullopt : entry_info(path, true);
     if (!info || info->kind != EntryKind::Dir) {
         status = "Klasör bulunamadı: " + path_display(path);

@@ -23,9 +23,6 @@ namespace kovalith {
 // The bytes a speed test writes and reads back: 1 GiB.
 inline constexpr uint64_t kSpeedTestTotal = 1ull << 30;
 
-// The text with Unicode white space removed from both ends.
-std::string_view trim_unicode(std::string_view text);
-
 // The folder text trimmed, as a path, when it names an existing folder (a link to one counts); otherwise
 // nothing, and `status` gets "Klasör bulunamadı: " with the trimmed path's display text.
 std::optional<std::filesystem::path> checked_folder(const std::string& folder_text, std::string& status);

@@ -13,6 +13,7 @@
 #include <imgui_internal.h>
 
 #include "emoji.h"
+#include "util/text.h"
 
 namespace kovalith::test {
 
@@ -32,24 +33,6 @@ inline std::string squeeze(const std::string& text) {
     for (char c : text)
         if (c != ' ' && c != '\t' && c != '\n') out += c;
     return out;
-}
-
-inline void append_utf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 // Every run of glyphs of the last rendered frame, in drawing order.

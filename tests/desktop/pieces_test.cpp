@@ -424,8 +424,6 @@ TEST(FolderCheck, TrimsUnicodeWhiteSpaceAndAcceptsOnlyFolders) {
         EXPECT_EQ(folder.has_value(), c.folder) << c.text;
         EXPECT_EQ(status, c.status) << c.text;
     }
-    EXPECT_EQ(trim_unicode("\u2028 a b \u205F"), "a b");
-    EXPECT_EQ(trim_unicode("\u200B"), "\u200B") << "a zero-width space is not white space";
 }
 
 }  // namespace

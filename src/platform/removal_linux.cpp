@@ -60,10 +60,14 @@ void push_components(std::string_view s, std::deque<std::string>& out, bool at_f
 }
 
 // A link that neither its owner nor the owner of its folder can be other than root: only root can swap
-// it, so following it cannot lead a removal anywhere the system's owner did not put it.
-bool is_fixed_link(const struct stat& link, int folder_fd) {
+// it, so following it cannot lead a removal anywhere the system's owner did not put it. A program that
+// itself runs as root could have swapped any such link, so for it only the links directly in the file
+// system's root count (the layout's own, as /home leading to another disk); `in_root` tells whether
+// `folder_fd` is that root.
+bool is_fixed_link(const struct stat& link, int folder_fd, bool in_root) {
     struct stat folder;
-    return link.st_uid == 0 && fstat(folder_fd, &folder) == 0 && folder.st_uid == 0;
+    if (link.st_uid != 0 || fstat(folder_fd, &folder) != 0 || folder.st_uid != 0) return false;
+    return in_root || geteuid() != 0;
 }
 
 // Opens `folder` component by component from "/" (from the current folder for a relative path) with
@@ -75,6 +79,7 @@ int open_walking(const std::string& folder, int& error) {
         error = errno;
         return -1;
     }
+    bool in_root = folder.front() == '/';
     std::deque<std::string> rest;
     push_components(folder, rest, false);
     int links = 0;
@@ -92,9 +97,10 @@ int open_walking(const std::string& folder, int& error) {
         if (S_ISDIR(st.st_mode)) {
             ::close(fd);
             fd = entry;
+            in_root = false;
             continue;
         }
-        if (!S_ISLNK(st.st_mode) || !is_fixed_link(st, fd) || ++links > kMaxLinks) {
+        if (!S_ISLNK(st.st_mode) || !is_fixed_link(st, fd, in_root) || ++links > kMaxLinks) {
             error = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
             ::close(entry);
             ::close(fd);
@@ -116,6 +122,7 @@ int open_walking(const std::string& folder, int& error) {
                 error = errno;
                 return -1;
             }
+            in_root = true;
         }
         push_components(target, rest, true);
     }

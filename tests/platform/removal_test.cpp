@@ -13,6 +13,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The error of reaching the holder of `path` (0: reached, and its last entry is a file), as the program
+// sees it when it runs as an ordinary user: in a child dropped to user 65534.
+int reach_as_user(const fs::path& path) {
+    const std::string failure = test::in_child([&]() -> std::string {
+        if (!test::drop_privileges()) return "cannot drop to user 65534";
+        fs::path name;
+        int error = 0;
+        const auto holder = RemovalDir::open_holder(path, name, error);
+        if (!holder) return "error " + std::to_string(error);
+        EntryKind kind = EntryKind::Other;
+        if (name != "item" || holder->entry_kind(name, kind) != 0 || kind != EntryKind::File)
+            return "reached a holder without the item";
+        return {};
+    });
+    if (failure.empty()) return 0;
+    if (failure.rfind("error ", 0) == 0) return std::stoi(failure.substr(6));
+    ADD_FAILURE() << failure;
+    return -1;
+}
+
 // Only a link that root alone can change, in a folder only root can change, is followed; the same link
 // made or held by a user leads nowhere. A link at the last component is the item itself and never
 // followed, and a folder swapped for a file fails as not a folder.
@@ -39,19 +59,8 @@ TEST(RemovalDirOpenHolder, FollowsOnlyLinksThatOnlyRootCanChange) {
             ASSERT_EQ(lchown((dir / "holder" / "link").c_str(), c.link_owner, c.link_owner), 0);
             ASSERT_EQ(lchown((dir / "holder").c_str(), c.folder_owner, c.folder_owner), 0);
 
-            fs::path name;
-            int error = 0;
-            const auto holder = RemovalDir::open_holder(dir / "holder" / "link" / "deeper" / "item", name, error);
-            if (c.error != 0) {
-                EXPECT_FALSE(holder.has_value()) << what;
-                EXPECT_EQ(error, c.error) << what;
-                continue;
-            }
-            ASSERT_TRUE(holder.has_value()) << what << ": error " << error;
-            EXPECT_EQ(name, "item") << what;
-            EntryKind kind = EntryKind::Other;
-            EXPECT_EQ(holder->entry_kind(name, kind), 0) << what;
-            EXPECT_EQ(kind, EntryKind::File) << what;
+            fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+            EXPECT_EQ(reach_as_user(dir / "holder" / "link" / "deeper" / "item"), c.error) << what;
         }
     }
     detail::allow_openat2(true);
@@ -79,14 +88,33 @@ TEST(RemovalDirOpenHolder, ALinkReachedThroughAFixedLinkIsJudgedTheSame) {
         ASSERT_EQ(lchown((dir / "user").c_str(), inner_owner, inner_owner), 0);
         fs::create_directory_symlink(dir / "real", dir / "user" / "inner");
         fs::create_directory_symlink("user/inner", dir / "outer");  // relative, root's, in root's folder
+        fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        EXPECT_EQ(reach_as_user(dir / "outer" / "item"), inner_owner == 0 ? 0 : ELOOP)
+            << "inner folder owned by " << inner_owner;
+    }
+}
+
+// A program that runs as root could itself have made any root-owned link, so for it only the links
+// directly in the file system's root (the layout's own, as /home leading to another disk) are followed.
+TEST(RemovalDirOpenHolder, AsRootOnlyTheLinksInTheFileSystemsRootAreFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    test::TempDir dir;
+    test::write_file(dir / "real" / "item", "x");
+    fs::create_directory_symlink(dir / "real", dir / "link");
+    const fs::path top = "/kovalith-test-link-" + std::to_string(getpid());
+    fs::create_directory_symlink(dir / "real", top);
+    for (const bool openat2 : {true, false}) {
+        detail::allow_openat2(openat2);
+        const char* how = openat2 ? "openat2" : "walk by hand";
         fs::path name;
         int error = 0;
-        const auto holder = RemovalDir::open_holder(dir / "outer" / "item", name, error);
-        EXPECT_EQ(holder.has_value(), inner_owner == 0) << "inner folder owned by " << inner_owner;
-        if (inner_owner != 0) {
-            EXPECT_EQ(error, ELOOP);
-        }
+        EXPECT_FALSE(RemovalDir::open_holder(dir / "link" / "item", name, error).has_value()) << how;
+        EXPECT_EQ(error, ELOOP) << how;
+        error = 0;
+        EXPECT_TRUE(RemovalDir::open_holder(top / "item", name, error).has_value()) << how << ": error " << error;
     }
+    detail::allow_openat2(true);
+    fs::remove(top);
 }
 
 }  // namespace

@@ -61,12 +61,12 @@ constexpr size_t kListingHelpers = 8;
 
 class Walk {
 public:
-    Walk(const ScanConfig& locations, Counter files_seen, ScanCallback& on_message)
-        : locations_(locations), files_seen_(std::move(files_seen)), on_message_(on_message) {
+    Walk(const ScanConfig& locations, Counter files_seen, ScanCallback& on_message, const detail::ScanClock& clock)
+        : locations_(locations), files_seen_(std::move(files_seen)), on_message_(on_message), clock_(clock) {
         scan_time_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
-        last_report_ = Clock::now();
+        last_report_ = clock_();
     }
 
     void walk_root(const std::filesystem::path& root, ReadAhead& ahead) {
@@ -144,10 +144,10 @@ private:
     }
 
     void report_if_due() {
-        const auto now = Clock::now();
+        const auto now = clock_();
         if (now - last_report_ > std::chrono::seconds(1)) {
             send(ScanPhase::Listing);
-            last_report_ = Clock::now();
+            last_report_ = clock_();
         }
     }
 
@@ -283,6 +283,7 @@ private:
     const ScanConfig& locations_;
     Counter files_seen_;
     ScanCallback& on_message_;
+    const detail::ScanClock& clock_;
     int64_t scan_time_ns_ = 0;
     Clock::time_point last_report_;
     std::vector<Target> targets_;
@@ -326,7 +327,14 @@ std::vector<FoundItem> scan_folder(const std::filesystem::path& folder, Counter 
 
 std::vector<FoundItem> scan_paths(const std::vector<std::filesystem::path>& roots, const ScanConfig& locations,
                                   Counter files_seen, ScanCallback on_message) {
-    Walk walk(locations, std::move(files_seen), on_message);
+    return detail::scan_paths_clocked(roots, locations, std::move(files_seen), std::move(on_message),
+                                      [] { return std::chrono::steady_clock::now(); });
+}
+
+std::vector<FoundItem> detail::scan_paths_clocked(const std::vector<std::filesystem::path>& roots,
+                                                  const ScanConfig& locations, Counter files_seen,
+                                                  ScanCallback on_message, const ScanClock& clock) {
+    Walk walk(locations, std::move(files_seen), on_message, clock);
     {
         const size_t cores = std::max(1u, std::thread::hardware_concurrency());
         ReadAhead ahead(std::min(kListingHelpers, cores));

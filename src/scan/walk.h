@@ -5,6 +5,7 @@
 #include "scan/records.h"
 #include "util/thread.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,5 +46,16 @@ std::vector<FoundItem> scan_folder(const std::filesystem::path& folder, Counter 
 // Runs on the calling thread (hashing uses a pool joined before return); never fails.
 std::vector<FoundItem> scan_paths(const std::vector<std::filesystem::path>& roots, const ScanConfig& locations,
                                   Counter files_seen, ScanCallback on_message);
+
+namespace detail {
+
+// The clock the walk reads to decide when a `Listing` snapshot is due.
+using ScanClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// scan_paths with its clock handed in, so tests can make a walk last as long as they need.
+std::vector<FoundItem> scan_paths_clocked(const std::vector<std::filesystem::path>& roots, const ScanConfig& locations,
+                                          Counter files_seen, ScanCallback on_message, const ScanClock& clock);
+
+}  // namespace detail
 
 }  // namespace kovalith

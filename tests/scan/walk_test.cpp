@@ -418,6 +418,52 @@ TEST(ScanMessages, FastWalkSendsOnlyOneComparingSnapshot) {
     EXPECT_EQ(run.items[3].path, root / "f/dup1");
 }
 
+// A walk that lasts more than a second sends a snapshot of what it found so far; exactly a second
+// between two readings of the clock is not more than a second.
+TEST(ScanMessages, AWalkOfMoreThanASecondSendsListingSnapshots) {
+    test::TempDir tmp;
+    const fs::path root = tmp / "root";
+    for (int i = 0; i < 6; ++i) make_file(root / ("d" + std::to_string(i)) / "x.log", 300);
+    make_file(root / "e/dup1", 40000);
+    make_file(root / "f/dup1", 40000);
+    using std::chrono::nanoseconds;
+    const struct {
+        nanoseconds later;  // every reading after the first is this much later than the first
+        nanoseconds step;   // then moves on by this at each reading
+        bool listing;
+    } cases[] = {
+        {nanoseconds(0), nanoseconds(0), false},
+        {nanoseconds(1'000'000'000), nanoseconds(0), false},
+        {nanoseconds(1'000'000'001), nanoseconds(0), true},
+        {nanoseconds(0), std::chrono::milliseconds(400), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.later.count() << " ns later, then steps of " << c.step.count());
+        const auto start = std::chrono::steady_clock::time_point{};
+        int readings = 0;
+        std::vector<ScanMsg> messages;
+        const auto items = detail::scan_paths_clocked(
+            {root}, ScanConfig{}, make_counter(), [&](ScanMsg msg) { messages.push_back(std::move(msg)); },
+            [&] {
+                const int n = readings++;
+                return n == 0 ? start : start + c.later + c.step * (n - 1);
+            });
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().phase, ScanPhase::Comparing);
+        const size_t listings = messages.size() - 1;
+        EXPECT_EQ(listings > 0, c.listing) << listings << " Listing snapshots";
+        size_t seen = 0;
+        for (size_t i = 0; i < listings; ++i) {
+            EXPECT_EQ(messages[i].phase, ScanPhase::Listing);
+            EXPECT_GE(messages[i].items.size(), seen) << "a later snapshot holds all an earlier one did";
+            seen = messages[i].items.size();
+            for (const auto& item : messages[i].items) EXPECT_NE(item.category, Category::Duplicate);
+        }
+        EXPECT_EQ(messages.back().items.size(), 6u) << describe(messages.back().items);
+        EXPECT_EQ(items.size(), 8u) << describe(items);
+    }
+}
+
 TEST(ScanFolder, UsesTheSystemsDownloadsFolder) {
     test::TempDir home;
     const std::string message = test::in_child([&]() -> std::string {

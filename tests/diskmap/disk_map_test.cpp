@@ -448,6 +448,10 @@ TEST(DiskMap, HundredThousandLevelChainIsMeasuredExactlyUnderALowDescriptorLimit
 // With hardly a descriptor left to the process, the walk closes what it keeps and reopens folders by
 // their names: the tree is the one measured with descriptors to spare.
 TEST(DiskMap, NoEntryIsLostWhenTheProcessRunsOutOfDescriptors) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' own checks need descriptors, which fail when nothing is left to the process.
+    GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
+#endif
     test::TempDir dir;
     make_random_tree(dir.path);
     std::filesystem::path deep = dir / "long";

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <imgui.h>
@@ -113,6 +114,9 @@ struct Bench {
             app.phase = ScanPhase::Done;
             app.category = Category::Duplicate;
             frame();
+            // A scan's first message comes a second after its start emptied the list, whose items are
+            // freed on a thread of their own meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
             auto [tx, rx] = make_channel<ScanMsg>();
             app.scan_job.emplace(ScanJob{std::move(rx), make_counter()});
             if (after_comparing) {

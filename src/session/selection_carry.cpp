@@ -15,7 +15,13 @@ namespace kovalith {
 
 namespace {
 
-constexpr std::string_view kSeparatorRun = "//";
+// Whether two separators follow each other somewhere in `text`. One pass over the bytes: a search for
+// "//" stops at every single separator, and a path has many.
+bool has_separator_run(std::string_view text) {
+    bool run = false;
+    for (size_t i = 1; i < text.size(); ++i) run |= text[i] == '/' && text[i - 1] == '/';
+    return run;
+}
 
 // The text with every run of separators written as one separator. Two paths are equal component by
 // component exactly when these texts are ("a//b" is "a/b"; "a/b/" keeps its empty last component).
@@ -88,15 +94,14 @@ PathHashes hashes_of(const std::vector<FoundItem>& list) {
 
 size_t path_text_hash(const std::filesystem::path& path) {
     const std::string_view text = path.native();
-    if (text.find(kSeparatorRun) == std::string_view::npos) return std::hash<std::string_view>{}(text);
+    if (!has_separator_run(text)) return std::hash<std::string_view>{}(text);
     return std::hash<std::string>{}(collapsed(text));
 }
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
     const std::string_view x = a.native(), y = b.native();
     if (x == y) return true;
-    if (x.find(kSeparatorRun) == std::string_view::npos && y.find(kSeparatorRun) == std::string_view::npos)
-        return false;
+    if (!has_separator_run(x) && !has_separator_run(y)) return false;
     return collapsed(x) == collapsed(y);
 }
 

@@ -6,17 +6,29 @@
 
 namespace kovalith {
 
+namespace {
+
+// Applies the selection rule to one item; `groups_seen` holds the groups whose first copy has passed.
+void select_one(FoundItem& item, bool on, std::unordered_set<uint64_t>& groups_seen) {
+    if (item.category != Category::Duplicate) {
+        item.selected = on;
+        return;
+    }
+    // The first copy of a group in list order always stays unselected.
+    item.selected = groups_seen.insert(item.group).second ? false : on;
+}
+
+}  // namespace
+
 void select_category(std::vector<FoundItem>& items, Category category, bool on) {
     std::unordered_set<uint64_t> groups_seen;
-    for (FoundItem& item : items) {
-        if (category != kAllCategories && item.category != category) continue;
-        if (item.category != Category::Duplicate) {
-            item.selected = on;
-            continue;
-        }
-        // The first copy of a group in list order always stays unselected.
-        item.selected = groups_seen.insert(item.group).second ? false : on;
-    }
+    for (FoundItem& item : items)
+        if (category == kAllCategories || item.category == category) select_one(item, on, groups_seen);
+}
+
+void select_positions(std::vector<FoundItem>& items, const std::vector<size_t>& positions, bool on) {
+    std::unordered_set<uint64_t> groups_seen;
+    for (size_t position : positions) select_one(items[position], on, groups_seen);
 }
 
 SelectionMap selection_map(const std::vector<FoundItem>& previous) {

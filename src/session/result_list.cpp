@@ -86,12 +86,14 @@ void ResultList::set_selected(size_t index, bool on) {
 }
 
 void ResultList::select_category(Category category, bool on) {
-    kovalith::select_category(items_, category, on);
     if (category == kAllCategories) {
+        kovalith::select_category(items_, category, on);
         for (Category c : kCategories) recount_selected(c);
-    } else {
-        recount_selected(category);
+        return;
     }
+    // Only the category's own rows: its share of a long list, not the whole of it.
+    select_positions(items_, rows_[slot(category)], on);
+    recount_selected(category);
 }
 
 void ResultList::replace_carrying_selection(std::vector<FoundItem> next) {

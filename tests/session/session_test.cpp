@@ -132,12 +132,17 @@ TEST(ResultListTotals, CategorySelectionMatchesTheLibraryRule) {
                                       dup("/d/c", 2, false), item("/o/1", Category::OldDownload, false),
                                       dup("/d/d", 1, true),  item("/j/2", Category::Junk, true),
                                       dup("/d/e", 2, false), dup("/d/f", 3, true)};
+    // Group numbers far above the list's length, as a list put together elsewhere may carry.
+    std::vector<FoundItem> far_groups = base;
+    for (FoundItem& it : far_groups)
+        if (it.group != 0) it.group += 1'000'000'000'000;
+    for (const std::vector<FoundItem>& start : {base, far_groups})
     for (Category category : {Category::Duplicate, Category::Junk, Category::OldDownload, Category::Large,
                               kAllCategories})
         for (bool on : {true, false}) {
-            std::vector<FoundItem> expected = base;
+            std::vector<FoundItem> expected = start;
             select_category(expected, category, on);
-            ResultList list(base);
+            ResultList list(start);
             list.select_category(category, on);
             const std::string what = category == kAllCategories ? "all" : category_title(category);
             EXPECT_EQ(flags(list.all()), flags(expected)) << what << (on ? " on" : " off");

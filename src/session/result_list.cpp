@@ -7,6 +7,7 @@
 
 #include "scan/selection.h"
 #include "session/selection_carry.h"
+#include "util/memory.h"
 #include "util/thread.h"
 
 namespace kovalith {
@@ -36,13 +37,17 @@ void take(Totals& totals, const FoundItem& item) {
 constexpr size_t kReleaseAside = 10'000;
 
 // Frees a list that is no longer shown. Freeing a long one (every path's text and components) takes
-// tens of milliseconds, which a frame should not wait for; nothing else refers to its items.
+// tens of milliseconds, which a frame should not wait for; nothing else refers to its items. Its pages
+// then go back to the system, so that an idle program does not keep the memory of every snapshot.
 void release(std::vector<FoundItem>&& list) {
     if (list.size() < kReleaseAside) {
         std::vector<FoundItem>().swap(list);
         return;
     }
-    spawn_detached([dropped = std::make_shared<std::vector<FoundItem>>(std::move(list))]() mutable { dropped.reset(); });
+    spawn_detached([dropped = std::make_shared<std::vector<FoundItem>>(std::move(list))]() mutable {
+        dropped.reset();
+        return_free_memory();
+    });
 }
 
 }  // namespace

@@ -51,11 +51,16 @@ public:
         return IoStatus::success();
     }
 
-    IoStatus read_key(int, std::optional<Key>& key) override {
+    // No key comes while `on_wait` gives none; then the wait runs its whole length, as on a console
+    // where nobody types.
+    IoStatus read_key(int timeout_ms, std::optional<Key>& key) override {
         key.reset();
         if (on_wait) key = on_wait();
+        if (!key && wait_out) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
         return IoStatus::success();
     }
+
+    bool wait_out = false;
 
     std::function<std::optional<Key>()> on_wait;
     int frames = 0;
@@ -178,6 +183,7 @@ double loop_to_first_list_ms(const std::filesystem::path& home, size_t& rows, in
         if (app.scan_job) return std::nullopt;
         return Key::character(U'q');  // the finished list has been drawn
     };
+    terminal.wait_out = true;
     const auto start = Clock::now();
     app.start_scan();
     app.run(terminal);

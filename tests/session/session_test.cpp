@@ -136,18 +136,19 @@ TEST(ResultListTotals, CategorySelectionMatchesTheLibraryRule) {
     std::vector<FoundItem> far_groups = base;
     for (FoundItem& it : far_groups)
         if (it.group != 0) it.group += 1'000'000'000'000;
-    for (const std::vector<FoundItem>& start : {base, far_groups})
-    for (Category category : {Category::Duplicate, Category::Junk, Category::OldDownload, Category::Large,
-                              kAllCategories})
-        for (bool on : {true, false}) {
-            std::vector<FoundItem> expected = start;
-            select_category(expected, category, on);
-            ResultList list(start);
-            list.select_category(category, on);
-            const std::string what = category == kAllCategories ? "all" : category_title(category);
-            EXPECT_EQ(flags(list.all()), flags(expected)) << what << (on ? " on" : " off");
-            EXPECT_EQ(stale_figures(list), "") << what << (on ? " on" : " off");
-        }
+    for (const std::vector<FoundItem>& start : {base, far_groups}) {
+        for (Category category : {Category::Duplicate, Category::Junk, Category::OldDownload, Category::Large,
+                                  kAllCategories})
+            for (bool on : {true, false}) {
+                std::vector<FoundItem> expected = start;
+                select_category(expected, category, on);
+                ResultList list(start);
+                list.select_category(category, on);
+                const std::string what = category == kAllCategories ? "all" : category_title(category);
+                EXPECT_EQ(flags(list.all()), flags(expected)) << what << (on ? " on" : " off");
+                EXPECT_EQ(stale_figures(list), "") << what << (on ? " on" : " off");
+            }
+    }
 }
 
 TEST(ResultListTotals, RevisionChangesWithTheItemsNotWithTheSelection) {

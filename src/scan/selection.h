@@ -4,6 +4,7 @@
 #include "scan/paths.h"
 #include "scan/records.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <unordered_map>
@@ -21,6 +22,10 @@ using SelectionMap = std::unordered_map<std::reference_wrapper<const std::filesy
 // Sets `selected` = `on` on every item of `category` (every item for kAllCategories), except that the
 // first item of each duplicate group in list order is always left unselected. Linear expected time.
 void select_category(std::vector<FoundItem>& items, Category category, bool on);
+
+// The same rule over the items at `positions` only (ascending, so in list order), for a caller that
+// keeps the positions of a category and would not walk the whole list. Linear in `positions`.
+void select_positions(std::vector<FoundItem>& items, const std::vector<size_t>& positions, bool on);
 
 // The selection lookup of `previous`, one entry per distinct path (the last occurrence wins).
 SelectionMap selection_map(const std::vector<FoundItem>& previous);

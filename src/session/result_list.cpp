@@ -7,6 +7,7 @@
 
 #include "scan/selection.h"
 #include "session/selection_carry.h"
+#include "util/memory.h"
 #include "util/thread.h"
 
 namespace kovalith {
@@ -36,13 +37,17 @@ void take(Totals& totals, const FoundItem& item) {
 constexpr size_t kReleaseAside = 10'000;
 
 // Frees a list that is no longer shown. Freeing a long one (every path's text and components) takes
-// tens of milliseconds, which a frame should not wait for; nothing else refers to its items.
+// tens of milliseconds, which a frame should not wait for; nothing else refers to its items. Its pages
+// then go back to the system, so that an idle program does not keep the memory of every snapshot.
 void release(std::vector<FoundItem>&& list) {
     if (list.size() < kReleaseAside) {
         std::vector<FoundItem>().swap(list);
         return;
     }
-    spawn_detached([dropped = std::make_shared<std::vector<FoundItem>>(std::move(list))]() mutable { dropped.reset(); });
+    spawn_detached([dropped = std::make_shared<std::vector<FoundItem>>(std::move(list))]() mutable {
+        dropped.reset();
+        return_free_memory();
+    });
 }
 
 }  // namespace
@@ -86,12 +91,14 @@ void ResultList::set_selected(size_t index, bool on) {
 }
 
 void ResultList::select_category(Category category, bool on) {
-    kovalith::select_category(items_, category, on);
     if (category == kAllCategories) {
+        kovalith::select_category(items_, category, on);
         for (Category c : kCategories) recount_selected(c);
-    } else {
-        recount_selected(category);
+        return;
     }
+    // Only the category's own rows: its share of a long list, not the whole of it.
+    select_positions(items_, rows_[slot(category)], on);
+    recount_selected(category);
 }
 
 void ResultList::replace_carrying_selection(std::vector<FoundItem> next) {

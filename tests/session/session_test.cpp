@@ -124,6 +124,33 @@ TEST(ResultListTotals, StayRightAcrossEveryKindOfChange) {
     EXPECT_FALSE(job) << "the clean sent no outcome";
 }
 
+// The list selects a category through its kept rows; the flags must be the library rule's own, also
+// when the categories and the copies of a group stand apart and the list holds earlier flags.
+TEST(ResultListTotals, CategorySelectionMatchesTheLibraryRule) {
+    const std::vector<FoundItem> base{dup("/d/b", 2, true),  item("/j/1", Category::Junk, false),
+                                      dup("/d/a", 1, false), item("/l/1", Category::Large, true),
+                                      dup("/d/c", 2, false), item("/o/1", Category::OldDownload, false),
+                                      dup("/d/d", 1, true),  item("/j/2", Category::Junk, true),
+                                      dup("/d/e", 2, false), dup("/d/f", 3, true)};
+    // Group numbers far above the list's length, as a list put together elsewhere may carry.
+    std::vector<FoundItem> far_groups = base;
+    for (FoundItem& it : far_groups)
+        if (it.group != 0) it.group += 1'000'000'000'000;
+    for (const std::vector<FoundItem>& start : {base, far_groups}) {
+        for (Category category : {Category::Duplicate, Category::Junk, Category::OldDownload, Category::Large,
+                                  kAllCategories})
+            for (bool on : {true, false}) {
+                std::vector<FoundItem> expected = start;
+                select_category(expected, category, on);
+                ResultList list(start);
+                list.select_category(category, on);
+                const std::string what = category == kAllCategories ? "all" : category_title(category);
+                EXPECT_EQ(flags(list.all()), flags(expected)) << what << (on ? " on" : " off");
+                EXPECT_EQ(stale_figures(list), "") << what << (on ? " on" : " off");
+            }
+    }
+}
+
 TEST(ResultListTotals, RevisionChangesWithTheItemsNotWithTheSelection) {
     ResultList list({item("/a", Category::Junk, true), item("/b", Category::Junk, true)});
     const uint64_t start = list.revision();

@@ -6,6 +6,7 @@
 #include <ncursesw/curses.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -227,11 +228,18 @@ IoStatus CursesTerminal::read_key(int timeout_ms, std::optional<Key>& key) {
             key = decoded;
             return IoStatus::success();
         }
-        timeout(decoder_.pending() ? kMarkerWaitMs : wait_ms);
+        const int asked_ms = decoder_.pending() ? kMarkerWaitMs : wait_ms;
+        timeout(asked_ms);
+        const auto asked_at = std::chrono::steady_clock::now();
         wint_t ch = 0;
         const int kind = get_wch(&ch);
+        // A wait that ran its whole length saw the input quiet throughout: an ended or closed input
+        // makes curses come back at once. Only a shorter wait needs a look at the input, which spares
+        // an idle program a second system call on every wake.
+        const bool waited_out = asked_ms > 0 && std::chrono::steady_clock::now() - asked_at >=
+                                                    std::chrono::milliseconds(asked_ms);
         if (kind == ERR) {
-            switch (console_input_state()) {
+            switch (waited_out ? ConsoleInput::Quiet : console_input_state()) {
                 case ConsoleInput::Closed: return IoStatus::failure("the terminal input was closed");
                 case ConsoleInput::Readable:
                     // Curses found nothing although input is there to read: a read returns end of file.

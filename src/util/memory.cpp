@@ -1,0 +1,10 @@
+// Returning freed memory through the C library's allocator.
+#include "util/memory.h"
+
+#include <malloc.h>
+
+namespace kovalith {
+
+void return_free_memory() { malloc_trim(0); }
+
+}  // namespace kovalith

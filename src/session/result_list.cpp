@@ -7,7 +7,7 @@
 
 #include "scan/selection.h"
 #include "session/selection_carry.h"
-#include "util/memory.h"
+#include "platform/memory.h"
 #include "util/thread.h"
 
 namespace kovalith {

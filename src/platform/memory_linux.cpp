@@ -1,5 +1,5 @@
 // Returning freed memory through the C library's allocator.
-#include "util/memory.h"
+#include "platform/memory.h"
 
 #include <malloc.h>
 

@@ -44,8 +44,8 @@ std::optional<AppLockSaveError> save_applock_to(const std::optional<std::filesys
                                                 const AppLockConfig& config) {
     if (!folder) return AppLockSaveError{0, "no config folder"};
     // The file holds the password's salt and digest: for its owner's eyes only.
-    if (const int code = write_settings_file(*folder, kFileName, applock_file_text(config), 0600); code != 0) {
-        return AppLockSaveError{code, os_error_text(code)};
+    if (auto error = write_settings_file(*folder, kFileName, applock_file_text(config), 0600)) {
+        return AppLockSaveError{error->code(), error->text()};
     }
     return std::nullopt;
 }

@@ -15,9 +15,8 @@ namespace {
 // Removes one item the way its category and the mode ask for; nothing on success, else the error text.
 std::optional<std::string> remove_item(const FoundItem& item, bool permanent) {
     if (permanent || item.category == Category::Junk) {
-        const int error = force_remove(item.path);
-        if (error == 0) return std::nullopt;
-        return os_error_text(error);
+        if (auto error = force_remove(item.path)) return error->text();
+        return std::nullopt;
     }
     return move_to_trash(item.path);
 }

@@ -1,6 +1,8 @@
 // Whole-file and streamed file access with system error codes, for the library's file work.
 #pragma once
 
+#include "platform/errors.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -59,18 +61,17 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
 // Replaces the file's content so that a crash never leaves a half-written file: writes a temporary file
 // in the same folder with the permission bits `permissions`, flushes it and renames it over the old one.
 // A write that fails removes its temporary file; temporaries that an earlier save of this name left
-// behind (a process that was killed mid-save) are removed first. Returns the system error code, 0 on
-// success.
-int write_file_atomic(const std::filesystem::path& path, const std::string& content, unsigned permissions = 0644);
+// behind (a process that was killed mid-save) are removed first. Nothing on success, else the error.
+std::optional<SystemError> write_file_atomic(const std::filesystem::path& path, const std::string& content, unsigned permissions = 0644);
 
-// Removes a file (not a folder); returns the system error code, 0 on success.
-int remove_file(const std::filesystem::path& path);
+// Removes a file (not a folder); nothing on success, else the error.
+std::optional<SystemError> remove_file(const std::filesystem::path& path);
 
-// Renames a path; returns the system error code, 0 on success.
-int rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames a path; nothing on success, else the error.
+std::optional<SystemError> rename_path(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Creates the folder and its missing parents; returns the system error code, 0 on success. A folder that
-// is created gets `permissions` (less the umask); an existing folder is left as it is.
-int create_folders(const std::filesystem::path& path, unsigned permissions = 0777);
+// Creates the folder and its missing parents; nothing on success, else the error. A folder that is
+// created gets `permissions` (less the umask); an existing folder is left as it is.
+std::optional<SystemError> create_folders(const std::filesystem::path& path, unsigned permissions = 0777);
 
 }  // namespace kovalith

@@ -183,7 +183,8 @@ void remove_stale_temporaries(const std::filesystem::path& path) {
 
 }  // namespace
 
-int write_file_atomic(const std::filesystem::path& path, const std::string& content, unsigned permissions) {
+std::optional<SystemError> write_file_atomic(const std::filesystem::path& path, const std::string& content,
+                                             unsigned permissions) {
     static std::atomic<unsigned> sequence{0};
     remove_stale_temporaries(path);
     const std::filesystem::path temp = path.parent_path() / (temp_prefix(path) + std::to_string(process_id()) + "-" +
@@ -193,37 +194,41 @@ int write_file_atomic(const std::filesystem::path& path, const std::string& cont
         auto file = File::create(temp, permissions, error);
         if (!file) {
             ::unlink(temp.c_str());
-            return error;
+            return SystemError(error);
         }
         if (!file->write_all(content.data(), content.size(), error) || !file->sync(error)) {
             ::unlink(temp.c_str());
-            return error;
+            return SystemError(error);
         }
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         error = errno;
         ::unlink(temp.c_str());
-        return error;
+        return SystemError(error);
     }
-    return 0;
+    return std::nullopt;
 }
 
-int remove_file(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
-
-int rename_path(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+std::optional<SystemError> remove_file(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) == 0) return std::nullopt;
+    return SystemError(errno);
 }
 
-int create_folders(const std::filesystem::path& path, unsigned permissions) {
+std::optional<SystemError> rename_path(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
+    return SystemError(errno);
+}
+
+std::optional<SystemError> create_folders(const std::filesystem::path& path, unsigned permissions) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return 0;
+    if (std::filesystem::is_directory(path, ec)) return std::nullopt;
     const std::filesystem::path parent = path.parent_path();
     if (!parent.empty() && parent != path) {
         std::filesystem::create_directories(parent, ec);
-        if (ec) return ec.value();
+        if (ec) return SystemError(ec.value());
     }
-    if (::mkdir(path.c_str(), permissions) != 0 && errno != EEXIST) return errno;
-    return 0;
+    if (::mkdir(path.c_str(), permissions) != 0 && errno != EEXIST) return SystemError(errno);
+    return std::nullopt;
 }
 
 }  // namespace kovalith

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/dir_listing.h"
+#include "platform/errors.h"
 #include "platform/folder_tree.h"
 
 #include <cstdint>
@@ -48,8 +49,8 @@ public:
     // to another volume and is never entered by a removal.
     bool is_mount_root() const { return mount_root_; }
 
-    // The kind of the entry itself, a link not followed; 0, or the system error code.
-    int entry_kind(const std::filesystem::path& name, EntryKind& kind) const;
+    // The kind of the entry itself, a link not followed; nothing, or the error.
+    std::optional<SystemError> entry_kind(const std::filesystem::path& name, EntryKind& kind) const;
 
     // The identity of the entry itself, a link not followed; 0, or the system error code.
     int entry_id(const std::filesystem::path& name, NodeId& id) const;
@@ -58,18 +59,18 @@ public:
     // part-way gives the names read until then and the error code in `error` (0 when the listing is whole).
     std::vector<std::filesystem::path> list_names(int& error) const;
 
-    // Gives this folder's owner the write permission (clears the read-only attribute); 0 or the error code.
-    int make_writable() const;
+    // Gives this folder's owner the write permission (clears the read-only attribute); nothing or the error.
+    std::optional<SystemError> make_writable() const;
 
     // Gives the entry's owner the write permission, never through a link (a link is refused);
-    // 0 or the error code.
-    int make_entry_writable(const std::filesystem::path& name) const;
+    // nothing or the error.
+    std::optional<SystemError> make_entry_writable(const std::filesystem::path& name) const;
 
-    // Deletes the entry that is not a folder; a link is removed itself, never its target. 0 or the error code.
-    int remove_entry(const std::filesystem::path& name) const;
+    // Deletes the entry that is not a folder; a link is removed itself, never its target. Nothing or the error.
+    std::optional<SystemError> remove_entry(const std::filesystem::path& name) const;
 
-    // Removes the empty sub-folder `name`; 0 or the error code.
-    int remove_folder(const std::filesystem::path& name) const;
+    // Removes the empty sub-folder `name`; nothing or the error.
+    std::optional<SystemError> remove_folder(const std::filesystem::path& name) const;
 
     RemovalDir(RemovalDir&& other) noexcept;
     RemovalDir& operator=(RemovalDir&& other) noexcept;

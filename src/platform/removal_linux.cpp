@@ -233,14 +233,14 @@ std::optional<RemovalDir> RemovalDir::open_parent(const NodeId& expected, int& e
     return parent;
 }
 
-int RemovalDir::entry_kind(const std::filesystem::path& name, EntryKind& kind) const {
+std::optional<SystemError> RemovalDir::entry_kind(const std::filesystem::path& name, EntryKind& kind) const {
     struct stat st;
-    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return SystemError(errno);
     if (S_ISREG(st.st_mode)) kind = EntryKind::File;
     else if (S_ISDIR(st.st_mode)) kind = EntryKind::Dir;
     else if (S_ISLNK(st.st_mode)) kind = EntryKind::Link;
     else kind = EntryKind::Other;
-    return 0;
+    return std::nullopt;
 }
 
 int RemovalDir::entry_id(const std::filesystem::path& name, NodeId& id) const {
@@ -279,17 +279,18 @@ std::vector<std::filesystem::path> RemovalDir::list_names(int& error) const {
     return names;
 }
 
-int RemovalDir::make_writable() const {
+std::optional<SystemError> RemovalDir::make_writable() const {
     struct stat st;
-    if (fstat(fd_, &st) != 0) return errno;
-    if (st.st_mode & S_IWUSR) return 0;
-    return fchmod(fd_, (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : errno;
+    if (fstat(fd_, &st) != 0) return SystemError(errno);
+    if (st.st_mode & S_IWUSR) return std::nullopt;
+    if (fchmod(fd_, (st.st_mode & 07777) | S_IWUSR) == 0) return std::nullopt;
+    return SystemError(errno);
 }
 
-int RemovalDir::make_entry_writable(const std::filesystem::path& name) const {
+std::optional<SystemError> RemovalDir::make_entry_writable(const std::filesystem::path& name) const {
     // An O_PATH descriptor pins the entry itself; the permission change goes through it, never by name.
     const int fd = openat(fd_, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
+    if (fd < 0) return SystemError(errno);
     struct stat st;
     int result = 0;
     if (fstat(fd, &st) != 0) {
@@ -301,15 +302,17 @@ int RemovalDir::make_entry_writable(const std::filesystem::path& name) const {
         if (fchmodat(AT_FDCWD, handle.c_str(), (st.st_mode & 07777) | S_IWUSR, 0) != 0) result = errno;
     }
     ::close(fd);
-    return result;
+    return system_error(result);
 }
 
-int RemovalDir::remove_entry(const std::filesystem::path& name) const {
-    return unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : errno;
+std::optional<SystemError> RemovalDir::remove_entry(const std::filesystem::path& name) const {
+    if (unlinkat(fd_, name.c_str(), 0) == 0) return std::nullopt;
+    return SystemError(errno);
 }
 
-int RemovalDir::remove_folder(const std::filesystem::path& name) const {
-    return unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+std::optional<SystemError> RemovalDir::remove_folder(const std::filesystem::path& name) const {
+    if (unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0) return std::nullopt;
+    return SystemError(errno);
 }
 
 }  // namespace kovalith

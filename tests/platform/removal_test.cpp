@@ -50,7 +50,7 @@ TEST(RemovalDirOpenHolder, FollowsOnlyLinksThatOnlyRootCanChange) {
             ASSERT_TRUE(holder.has_value()) << what << ": error " << error;
             EXPECT_EQ(name, "item") << what;
             EntryKind kind = EntryKind::Other;
-            EXPECT_EQ(holder->entry_kind(name, kind), 0) << what;
+            EXPECT_EQ(holder->entry_kind(name, kind), std::nullopt) << what;
             EXPECT_EQ(kind, EntryKind::File) << what;
         }
     }

@@ -69,9 +69,9 @@ std::optional<SystemError> force_remove(const std::filesystem::path& path) {
 
 std::optional<SystemError> detail::force_remove_probed(const std::filesystem::path& path, const RemovalProbe& probe) {
     std::filesystem::path root_name;
+    const auto holder = RemovalDir::open_holder(path, root_name);
+    if (!holder) return holder.error();
     int error = 0;
-    const auto holder = RemovalDir::open_holder(path, root_name, error);
-    if (!holder) return SystemError(error);
 
     EntryKind kind = EntryKind::Other;
     if (auto e = holder->entry_kind(root_name, kind)) return e;

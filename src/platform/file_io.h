@@ -16,19 +16,19 @@ class File {
 public:
     enum class Mode { Read, WriteTruncate };
 
-    // Opens the file; nothing on failure, with the system error code in `error`.
-    static std::optional<File> open(const std::filesystem::path& path, Mode mode, int& error);
+    // Opens the file.
+    static SystemResult<File> open(const std::filesystem::path& path, Mode mode);
 
     // Creates the file or truncates it, for writing, never through a link at the last component; the file
     // then has exactly the permission bits `permissions` (the umask does not apply).
     static std::optional<File> create(const std::filesystem::path& path, unsigned permissions, int& error);
 
     // Opens a regular file for reading and stores its length in `size`. The open never waits and never
-    // follows a link at the last component: a link, a pipe, a device or a folder gives nothing (a link
-    // with the too-many-links code, anything else that is not a regular file with the invalid-argument
-    // code), so reading what it gives can neither block on a writer nor run without end past `size`
-    // unless the file grows.
-    static std::optional<File> open_regular(const std::filesystem::path& path, uint64_t& size, int& error);
+    // follows a link at the last component: a link, a pipe, a device or a folder fails (a link with the
+    // too-many-links code, anything else that is not a regular file with the invalid-argument code), so
+    // reading what it gives can neither block on a writer nor run without end past `size` unless the file
+    // grows.
+    static SystemResult<File> open_regular(const std::filesystem::path& path, uint64_t& size);
 
     // Reads up to `n` bytes, repeating reads interrupted by signals; 0 at the end, -1 on error.
     long long read(void* buffer, size_t n, int& error);

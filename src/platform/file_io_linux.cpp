@@ -14,13 +14,10 @@
 
 namespace kovalith {
 
-std::optional<File> File::open(const std::filesystem::path& path, Mode mode, int& error) {
+SystemResult<File> File::open(const std::filesystem::path& path, Mode mode) {
     const int flags = mode == Mode::Read ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
+    if (fd < 0) return SystemError(errno);
     return File(fd);
 }
 
@@ -38,22 +35,13 @@ std::optional<File> File::create(const std::filesystem::path& path, unsigned per
     return file;
 }
 
-std::optional<File> File::open_regular(const std::filesystem::path& path, uint64_t& size, int& error) {
+SystemResult<File> File::open_regular(const std::filesystem::path& path, uint64_t& size) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
+    if (fd < 0) return SystemError(errno);
     File file(fd);
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = EINVAL;
-        return std::nullopt;
-    }
+    if (fstat(fd, &st) != 0) return SystemError(errno);
+    if (!S_ISREG(st.st_mode)) return SystemError(EINVAL);
     size = static_cast<uint64_t>(st.st_size);
     return file;
 }
@@ -136,16 +124,14 @@ std::optional<std::string> read_to_end(File& file, uint64_t max_bytes) {
 }  // namespace
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    int error = 0;
-    auto file = File::open(path, File::Mode::Read, error);
+    auto file = File::open(path, File::Mode::Read);
     if (!file) return std::nullopt;
     return read_to_end(*file, UINT64_MAX);
 }
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes) {
-    int error = 0;
     uint64_t size = 0;
-    auto file = File::open_regular(path, size, error);
+    auto file = File::open_regular(path, size);
     if (!file || size > max_bytes) return std::nullopt;
     // A file that grew past the limit since it was measured is refused all the same.
     return read_to_end(*file, max_bytes);

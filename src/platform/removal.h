@@ -20,15 +20,14 @@ public:
     // Opens the folder that holds the last component of `path`, reached from the root folder component by
     // component, and stores that component in `name`. No link on the way is followed, except one that only
     // root can change (the link and the folder holding it both owned by root); any other link fails with
-    // the too-many-links code. Trailing separators and "." components are ignored. Nothing on failure, with the system error code in `error`; a path without a last name
-    // (a root, ".", a path ending in "..") is refused with the invalid-argument code. The holder needs no
-    // permission to be listed; it serves to reach, open and remove its entries.
-    static std::optional<RemovalDir> open_holder(const std::filesystem::path& path, std::filesystem::path& name,
-                                                 int& error);
+    // the too-many-links code. Trailing separators and "." components are ignored. A path without a last
+    // name (a root, ".", a path ending in "..") is refused with the invalid-argument code. The holder needs
+    // no permission to be listed; it serves to reach, open and remove its entries.
+    static SystemResult<RemovalDir> open_holder(const std::filesystem::path& path, std::filesystem::path& name);
 
     // Opens the sub-folder `name`. Anything that is not a real folder at the moment of opening, a symbolic
     // link to a folder included, is refused with the system's code; nothing is followed.
-    std::optional<RemovalDir> open_folder(const std::filesystem::path& name, int& error) const;
+    SystemResult<RemovalDir> open_folder(const std::filesystem::path& name) const;
 
     // Opens the sub-folder `name` as described for open_folder and makes it the root of `tree`, whose
     // folders below it are then reached by their names; nothing on failure, with the code in `error`.
@@ -40,7 +39,7 @@ public:
 
     // Opens this folder's parent, but only when it is still the folder `expected`: after this folder has
     // been moved elsewhere, the not-found code is given and nothing is opened.
-    std::optional<RemovalDir> open_parent(const NodeId& expected, int& error) const;
+    SystemResult<RemovalDir> open_parent(const NodeId& expected) const;
 
     // The identity of this folder, read when it was opened.
     NodeId id() const { return id_; }
@@ -80,7 +79,7 @@ public:
 
 private:
     RemovalDir(int fd, NodeId id, bool mount_root) : fd_(fd), id_(id), mount_root_(mount_root) {}
-    static std::optional<RemovalDir> adopt(int fd, int& error);
+    static SystemResult<RemovalDir> adopt(int fd);
     int fd_ = -1;
     NodeId id_;
     bool mount_root_ = false;

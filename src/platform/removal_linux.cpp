@@ -145,12 +145,12 @@ int open_folder_from_root(const std::string& folder, int& error) {
 void detail::allow_openat2(bool allowed) { openat2_allowed.store(allowed); }
 
 // Takes over an open folder descriptor, reading its identity and whether it is a mount point.
-std::optional<RemovalDir> RemovalDir::adopt(int fd, int& error) {
+SystemResult<RemovalDir> RemovalDir::adopt(int fd) {
     struct statx stx;
     if (statx(fd, "", AT_EMPTY_PATH, STATX_INO, &stx) != 0) {
-        error = errno;
+        const SystemError error(errno);
         ::close(fd);
-        return std::nullopt;
+        return error;
     }
     const NodeId id{makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
     const bool mount_root = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
@@ -196,40 +196,28 @@ FolderRef RemovalDir::enter_root(FolderTree& tree, const std::filesystem::path& 
     return root;
 }
 
-std::optional<RemovalDir> RemovalDir::open_holder(const std::filesystem::path& path, std::filesystem::path& name,
-                                                  int& error) {
+SystemResult<RemovalDir> RemovalDir::open_holder(const std::filesystem::path& path, std::filesystem::path& name) {
     const auto last = last_name(path);
-    if (!last) {
-        error = EINVAL;
-        return std::nullopt;
-    }
+    if (!last) return SystemError(EINVAL);
     // A path descriptor: removing an entry needs no permission to list the folder that holds it.
+    int error = 0;
     const int fd = open_folder_from_root(holder_of(path.native()), error);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return SystemError(error);
     name = *last;
-    return adopt(fd, error);
+    return adopt(fd);
 }
 
-std::optional<RemovalDir> RemovalDir::open_folder(const std::filesystem::path& name, int& error) const {
+SystemResult<RemovalDir> RemovalDir::open_folder(const std::filesystem::path& name) const {
     const int fd = openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    return adopt(fd, error);
+    if (fd < 0) return SystemError(errno);
+    return adopt(fd);
 }
 
-std::optional<RemovalDir> RemovalDir::open_parent(const NodeId& expected, int& error) const {
+SystemResult<RemovalDir> RemovalDir::open_parent(const NodeId& expected) const {
     const int fd = openat(fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    auto parent = adopt(fd, error);
-    if (parent && parent->id() != expected) {
-        error = ENOENT;
-        return std::nullopt;
-    }
+    if (fd < 0) return SystemError(errno);
+    auto parent = adopt(fd);
+    if (parent && parent->id() != expected) return SystemError(ENOENT);
     return parent;
 }
 

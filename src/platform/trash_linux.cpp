@@ -40,10 +40,10 @@ std::string gio_text(GError* error) {
 
 std::optional<std::string> move_to_trash(const std::filesystem::path& path) {
     std::filesystem::path name;
-    int code = 0;
-    const auto holder = RemovalDir::open_holder(path, name, code);
-    if (!holder) return os_error_text(code);
+    const auto holder = RemovalDir::open_holder(path, name);
+    if (!holder) return holder.error().text();
     NodeId entry;
+    int code = 0;
     if ((code = holder->entry_id(name, entry)) != 0) return os_error_text(code);
     if ((code = still_reached(path, *holder, entry)) != 0) return os_error_text(code);
 

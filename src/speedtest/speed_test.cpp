@@ -65,8 +65,8 @@ SpeedTestOutcome speed_test(const std::filesystem::path& folder, uint64_t total,
     int error = 0;
     double write_seconds = 0.0;
     {
-        auto file = File::open(guard.path(), File::Mode::WriteTruncate, error);
-        if (!file) return failure(error);
+        auto file = File::open(guard.path(), File::Mode::WriteTruncate);
+        if (!file) return failure(file.error().code());
         const auto start = std::chrono::steady_clock::now();
         uint64_t written = 0;
         while (written < total) {
@@ -82,8 +82,8 @@ SpeedTestOutcome speed_test(const std::filesystem::path& folder, uint64_t total,
     uint64_t read_total = 0;
     double read_seconds = 0.0;
     {
-        auto file = File::open(guard.path(), File::Mode::Read, error);
-        if (!file) return failure(error);
+        auto file = File::open(guard.path(), File::Mode::Read);
+        if (!file) return failure(file.error().code());
         std::vector<unsigned char> buffer(kSpeedTestBlock);
         const auto start = std::chrono::steady_clock::now();
         for (;;) {

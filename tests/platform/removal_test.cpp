@@ -40,14 +40,13 @@ TEST(RemovalDirOpenHolder, FollowsOnlyLinksThatOnlyRootCanChange) {
             ASSERT_EQ(lchown((dir / "holder").c_str(), c.folder_owner, c.folder_owner), 0);
 
             fs::path name;
-            int error = 0;
-            const auto holder = RemovalDir::open_holder(dir / "holder" / "link" / "deeper" / "item", name, error);
+            const auto holder = RemovalDir::open_holder(dir / "holder" / "link" / "deeper" / "item", name);
             if (c.error != 0) {
-                EXPECT_FALSE(holder.has_value()) << what;
-                EXPECT_EQ(error, c.error) << what;
+                ASSERT_FALSE(holder.ok()) << what;
+                EXPECT_EQ(holder.error(), SystemError(c.error)) << what;
                 continue;
             }
-            ASSERT_TRUE(holder.has_value()) << what << ": error " << error;
+            ASSERT_TRUE(holder.ok()) << what << ": " << holder.error().text();
             EXPECT_EQ(name, "item") << what;
             EntryKind kind = EntryKind::Other;
             EXPECT_EQ(holder->entry_kind(name, kind), std::nullopt) << what;
@@ -63,9 +62,9 @@ TEST(RemovalDirOpenHolder, AFolderOnTheWayThatIsAFileFailsAsNotAFolder) {
         test::TempDir dir;
         test::write_file(dir / "file", "x");
         fs::path name;
-        int error = 0;
-        EXPECT_FALSE(RemovalDir::open_holder(dir / "file" / "item", name, error).has_value());
-        EXPECT_EQ(error, ENOTDIR) << (openat2 ? "openat2" : "walk by hand");
+        const auto holder = RemovalDir::open_holder(dir / "file" / "item", name);
+        ASSERT_FALSE(holder.ok());
+        EXPECT_EQ(holder.error(), SystemError(ENOTDIR)) << (openat2 ? "openat2" : "walk by hand");
     }
     detail::allow_openat2(true);
 }
@@ -80,11 +79,10 @@ TEST(RemovalDirOpenHolder, ALinkReachedThroughAFixedLinkIsJudgedTheSame) {
         fs::create_directory_symlink(dir / "real", dir / "user" / "inner");
         fs::create_directory_symlink("user/inner", dir / "outer");  // relative, root's, in root's folder
         fs::path name;
-        int error = 0;
-        const auto holder = RemovalDir::open_holder(dir / "outer" / "item", name, error);
-        EXPECT_EQ(holder.has_value(), inner_owner == 0) << "inner folder owned by " << inner_owner;
-        if (inner_owner != 0) {
-            EXPECT_EQ(error, ELOOP);
+        const auto holder = RemovalDir::open_holder(dir / "outer" / "item", name);
+        EXPECT_EQ(holder.ok(), inner_owner == 0) << "inner folder owned by " << inner_owner;
+        if (inner_owner != 0 && !holder.ok()) {
+            EXPECT_EQ(holder.error(), SystemError(ELOOP));
         }
     }
 }

@@ -11,7 +11,7 @@
 
 namespace kovalith {
 
-// An open file. Move-only; closes itself. Every failing call stores the system error code in `error`.
+// An open file. Move-only; closes itself.
 class File {
 public:
     enum class Mode { Read, WriteTruncate };
@@ -30,14 +30,14 @@ public:
     // grows.
     static SystemResult<File> open_regular(const std::filesystem::path& path, uint64_t& size);
 
-    // Reads up to `n` bytes, repeating reads interrupted by signals; 0 at the end, -1 on error.
-    long long read(void* buffer, size_t n, int& error);
-    // Reads until `n` bytes or the end; returns the count, or -1 on error.
-    long long read_full(void* buffer, size_t n, int& error);
-    // Writes all `n` bytes, repeating short and interrupted writes; false on error.
-    bool write_all(const void* buffer, size_t n, int& error);
-    // Flushes the file's data to the disk; false on error.
-    bool sync(int& error);
+    // Reads up to `n` bytes, repeating reads interrupted by signals; the count read, 0 at the end.
+    SystemResult<size_t> read(void* buffer, size_t n);
+    // Reads until `n` bytes or the end; the count read.
+    SystemResult<size_t> read_full(void* buffer, size_t n);
+    // Writes all `n` bytes, repeating short and interrupted writes; nothing on success, else the error.
+    std::optional<SystemError> write_all(const void* buffer, size_t n);
+    // Flushes the file's data to the disk; nothing on success, else the error.
+    std::optional<SystemError> sync();
 
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;

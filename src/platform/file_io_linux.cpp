@@ -46,50 +46,43 @@ SystemResult<File> File::open_regular(const std::filesystem::path& path, uint64_
     return file;
 }
 
-long long File::read(void* buffer, size_t n, int& error) {
+SystemResult<size_t> File::read(void* buffer, size_t n) {
     for (;;) {
         const ssize_t got = ::read(fd_, buffer, n);
-        if (got >= 0) return got;
-        if (errno != EINTR) {
-            error = errno;
-            return -1;
-        }
+        if (got >= 0) return static_cast<size_t>(got);
+        if (errno != EINTR) return SystemError(errno);
     }
 }
 
-long long File::read_full(void* buffer, size_t n, int& error) {
+SystemResult<size_t> File::read_full(void* buffer, size_t n) {
     size_t done = 0;
     auto* bytes = static_cast<char*>(buffer);
     while (done < n) {
-        const long long got = read(bytes + done, n - done, error);
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
+        const auto got = read(bytes + done, n - done);
+        if (!got) return got.error();
+        if (*got == 0) break;
+        done += *got;
     }
-    return static_cast<long long>(done);
+    return done;
 }
 
-bool File::write_all(const void* buffer, size_t n, int& error) {
+std::optional<SystemError> File::write_all(const void* buffer, size_t n) {
     const auto* bytes = static_cast<const char*>(buffer);
     while (n > 0) {
         const ssize_t put = ::write(fd_, bytes, n);
         if (put < 0) {
             if (errno == EINTR) continue;
-            error = errno;
-            return false;
+            return SystemError(errno);
         }
         bytes += put;
         n -= static_cast<size_t>(put);
     }
-    return true;
+    return std::nullopt;
 }
 
-bool File::sync(int& error) {
-    if (::fsync(fd_) != 0) {
-        error = errno;
-        return false;
-    }
-    return true;
+std::optional<SystemError> File::sync() {
+    if (::fsync(fd_) != 0) return SystemError(errno);
+    return std::nullopt;
 }
 
 File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -111,13 +104,12 @@ namespace {
 std::optional<std::string> read_to_end(File& file, uint64_t max_bytes) {
     std::string content;
     char buffer[65536];
-    int error = 0;
     for (;;) {
-        const long long got = file.read(buffer, sizeof buffer, error);
-        if (got < 0) return std::nullopt;
-        if (got == 0) return content;
-        if (content.size() + static_cast<uint64_t>(got) > max_bytes) return std::nullopt;
-        content.append(buffer, static_cast<size_t>(got));
+        const auto got = file.read(buffer, sizeof buffer);
+        if (!got) return std::nullopt;
+        if (*got == 0) return content;
+        if (content.size() + *got > max_bytes) return std::nullopt;
+        content.append(buffer, *got);
     }
 }
 
@@ -182,9 +174,11 @@ std::optional<SystemError> write_file_atomic(const std::filesystem::path& path, 
             ::unlink(temp.c_str());
             return SystemError(error);
         }
-        if (!file->write_all(content.data(), content.size(), error) || !file->sync(error)) {
+        auto failed = file->write_all(content.data(), content.size());
+        if (!failed) failed = file->sync();
+        if (failed) {
             ::unlink(temp.c_str());
-            return SystemError(error);
+            return failed;
         }
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {

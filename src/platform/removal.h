@@ -55,8 +55,8 @@ public:
     int entry_id(const std::filesystem::path& name, NodeId& id) const;
 
     // The names of this folder's entries in listing order, "." and ".." left out. A listing that fails
-    // part-way gives the names read until then and the error code in `error` (0 when the listing is whole).
-    std::vector<std::filesystem::path> list_names(int& error) const;
+    // part-way gives the names read until then and its error in `error` (nothing when the listing is whole).
+    std::vector<std::filesystem::path> list_names(std::optional<SystemError>& error) const;
 
     // Gives this folder's owner the write permission (clears the read-only attribute); nothing or the error.
     std::optional<SystemError> make_writable() const;

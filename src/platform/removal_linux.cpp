@@ -238,18 +238,18 @@ int RemovalDir::entry_id(const std::filesystem::path& name, NodeId& id) const {
     return 0;
 }
 
-std::vector<std::filesystem::path> RemovalDir::list_names(int& error) const {
+std::vector<std::filesystem::path> RemovalDir::list_names(std::optional<SystemError>& error) const {
     std::vector<std::filesystem::path> names;
-    error = 0;
+    error.reset();
     // A descriptor of its own, so the listing's position and closing do not touch this folder's.
     const int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        error = errno;
+        error = SystemError(errno);
         return names;
     }
     DIR* dir = fdopendir(fd);
     if (!dir) {
-        error = errno;
+        error = SystemError(errno);
         ::close(fd);
         return names;
     }
@@ -257,7 +257,7 @@ std::vector<std::filesystem::path> RemovalDir::list_names(int& error) const {
         errno = 0;
         const dirent* entry = readdir(dir);
         if (!entry) {
-            error = errno;
+            error = system_error(errno);
             break;
         }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;

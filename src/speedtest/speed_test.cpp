@@ -27,8 +27,7 @@ private:
 
 SpeedTestOutcome failure(const SystemError& error) {
     SpeedTestOutcome outcome;
-    outcome.error = error.code();
-    outcome.error_text = error.text();
+    outcome.error = error;
     return outcome;
 }
 

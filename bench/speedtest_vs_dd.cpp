@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         if (run % 2) dd_pair();  // alternate who goes first
         const auto outcome = speed_test(folder, total, make_counter());
         if (!outcome.result) {
-            std::fprintf(stderr, "speed_test failed: %s\n", outcome.error_text.c_str());
+            std::fprintf(stderr, "speed_test failed: %s\n", (outcome.error ? outcome.error->text() : std::string()).c_str());
             return 1;
         }
         if (run % 2 == 0) dd_pair();

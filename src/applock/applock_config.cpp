@@ -40,19 +40,16 @@ AppLockConfig load_applock_from(const std::optional<std::filesystem::path>& fold
     return parse_applock_file(*text);
 }
 
-std::optional<AppLockSaveError> save_applock_to(const std::optional<std::filesystem::path>& folder,
-                                                const AppLockConfig& config) {
-    if (!folder) return AppLockSaveError{0, "no config folder"};
+std::optional<SystemError> save_applock_to(const std::optional<std::filesystem::path>& folder,
+                                           const AppLockConfig& config) {
+    if (!folder) return SystemError::other("no config folder");
     // The file holds the password's salt and digest: for its owner's eyes only.
-    if (const int code = write_settings_file(*folder, kFileName, applock_file_text(config), 0600); code != 0) {
-        return AppLockSaveError{code, os_error_text(code)};
-    }
-    return std::nullopt;
+    return write_settings_file(*folder, kFileName, applock_file_text(config), 0600);
 }
 
 AppLockConfig load_applock() { return load_applock_from(data_folder()); }
 
-std::optional<AppLockSaveError> save_applock(const AppLockConfig& config) {
+std::optional<SystemError> save_applock(const AppLockConfig& config) {
     return save_applock_to(data_folder(), config);
 }
 

@@ -1,6 +1,8 @@
 // The app-lock settings record and its file "applock" in the data folder.
 #pragma once
 
+#include "platform/errors.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,12 +17,6 @@ struct AppLockConfig {
     std::vector<std::filesystem::path> locked_apps;  // in the order they were added
 };
 
-// A failed save: the system error code (0 for an error of no particular system kind) and its text.
-struct AppLockSaveError {
-    int code = 0;
-    std::string text;
-};
-
 // Reads the file "applock" of the data folder. Never fails: a missing data folder, a missing or
 // unreadable file and a file that is not valid UTF-8 all give an empty record. Writes nothing.
 AppLockConfig load_applock();
@@ -28,7 +24,7 @@ AppLockConfig load_applock();
 // Creates the data folder when missing and replaces the file "applock" whole; a crash mid-write leaves
 // the old file or the new one, never a mix. Nothing on success; "no config folder" when there is no
 // data folder, else the failed system call's error.
-std::optional<AppLockSaveError> save_applock(const AppLockConfig& config);
+std::optional<SystemError> save_applock(const AppLockConfig& config);
 
 // Reads the file "applock" in `folder` (nothing: there is no data folder). Never fails: a missing
 // folder, a missing or unreadable file and a file that is not valid UTF-8 all give an empty record.
@@ -37,8 +33,8 @@ AppLockConfig load_applock_from(const std::optional<std::filesystem::path>& fold
 // Creates `folder` when missing and replaces its file "applock" whole; a crash mid-write leaves the old
 // file or the new one, never a mix. Nothing on success; "no config folder" when `folder` is nothing, else
 // the failed system call's error.
-std::optional<AppLockSaveError> save_applock_to(const std::optional<std::filesystem::path>& folder,
-                                                const AppLockConfig& config);
+std::optional<SystemError> save_applock_to(const std::optional<std::filesystem::path>& folder,
+                                           const AppLockConfig& config);
 
 // The file's text for a record: salt, digest, then one path per line, each ended by a line feed.
 std::string applock_file_text(const AppLockConfig& config);

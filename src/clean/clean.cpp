@@ -12,13 +12,9 @@ namespace kovalith {
 
 namespace {
 
-// Removes one item the way its category and the mode ask for; nothing on success, else the error text.
-std::optional<std::string> remove_item(const FoundItem& item, bool permanent) {
-    if (permanent || item.category == Category::Junk) {
-        const int error = force_remove(item.path);
-        if (error == 0) return std::nullopt;
-        return os_error_text(error);
-    }
+// Removes one item the way its category and the mode ask for; nothing on success, else the error.
+std::optional<SystemError> remove_item(const FoundItem& item, bool permanent) {
+    if (permanent || item.category == Category::Junk) return force_remove(item.path);
     return move_to_trash(item.path);
 }
 
@@ -45,7 +41,7 @@ void clean_items(std::vector<FoundItem> items, bool permanent, Counter progress,
     CleanResult result;
     for (FoundItem& item : items) {
         if (auto error = remove_item(item, permanent)) {
-            if (!result.first_error) result.first_error = path_display(item.path) + ": " + *error;
+            if (!result.first_error) result.first_error = path_display(item.path) + ": " + error->text();
             result.failed.push_back(std::move(item));
         } else {
             result.freed += item.size;

@@ -6,6 +6,8 @@
 #include "platform/removal.h"
 
 #include <cerrno>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kovalith {
@@ -19,18 +21,18 @@ struct Frame {
     std::vector<DirEntry> entries;  // its listing; each entry's kind is read again right before it goes
     size_t next = 0;
     int listing_error = 0;          // a listing that broke off counts after the entries read before it
-    int first_error = 0;
+    std::optional<SystemError> first_error;
 };
 
-void remember(int& first, int error) {
-    if (first == 0) first = error;
+void remember(std::optional<SystemError>& first, std::optional<SystemError> error) {
+    if (!first) first = std::move(error);
 }
 
 // Deletes an entry that is not a folder; when refused, makes it writable and tries once more.
-int remove_non_folder(const RemovalDir& dir, const std::filesystem::path& name) {
-    const int first = dir.remove_entry(name);
-    if (first == 0) return 0;
-    if (dir.make_entry_writable(name) != 0) return first;
+std::optional<SystemError> remove_non_folder(const RemovalDir& dir, const std::filesystem::path& name) {
+    auto first = dir.remove_entry(name);
+    if (!first) return std::nullopt;
+    if (dir.make_entry_writable(name)) return first;
     return dir.remove_entry(name);
 }
 
@@ -53,24 +55,26 @@ std::filesystem::path entry_path(const std::filesystem::path& root, const std::v
 
 // The first failure met in depth-first order when the walk cannot go on: the outer frames' failures
 // came before everything in the inner ones.
-int abandon(const std::vector<Frame>& stack, int error) {
+SystemError abandon(const std::vector<Frame>& stack, SystemError error) {
     for (const Frame& frame : stack)
-        if (frame.first_error != 0) return frame.first_error;
+        if (frame.first_error) return *frame.first_error;
     return error;
 }
 
 }  // namespace
 
-int force_remove(const std::filesystem::path& path) { return detail::force_remove_probed(path, {}); }
+std::optional<SystemError> force_remove(const std::filesystem::path& path) {
+    return detail::force_remove_probed(path, {});
+}
 
-int detail::force_remove_probed(const std::filesystem::path& path, const RemovalProbe& probe) {
+std::optional<SystemError> detail::force_remove_probed(const std::filesystem::path& path, const RemovalProbe& probe) {
     std::filesystem::path root_name;
+    const auto holder = RemovalDir::open_holder(path, root_name);
+    if (!holder) return holder.error();
     int error = 0;
-    const auto holder = RemovalDir::open_holder(path, root_name, error);
-    if (!holder) return error;
 
     EntryKind kind = EntryKind::Other;
-    if (int e = holder->entry_kind(root_name, kind)) return e;
+    if (auto e = holder->entry_kind(root_name, kind)) return e;
     if (probe) probe(path);
     if (kind != EntryKind::Dir) return remove_non_folder(*holder, root_name);
 
@@ -79,9 +83,9 @@ int detail::force_remove_probed(const std::filesystem::path& path, const Removal
     OpenFolder current;  // the folder being emptied, the only one held open
     {
         FolderRef root = holder->enter_root(tree, root_name, error);
-        if (!root) return error;
+        if (!root) return SystemError(error);
         current = tree.open(root, error);
-        if (!current) return error;
+        if (!current) return SystemError(error);
         // Another volume mounted here is not entered: only the name is removed, which the system refuses
         // while the mount stands.
         if (current.is_mount_root()) {
@@ -95,15 +99,15 @@ int detail::force_remove_probed(const std::filesystem::path& path, const Removal
         if (top.next < top.entries.size()) {
             const std::filesystem::path name = std::move(top.entries[top.next++].name);
             const RemovalDir dir = RemovalDir::view(current);
-            int outcome = dir.entry_kind(name, kind);
-            if (outcome == 0) {
+            std::optional<SystemError> outcome = dir.entry_kind(name, kind);
+            if (!outcome) {
                 if (probe) probe(entry_path(path, stack, name));
                 if (kind == EntryKind::Dir) {
                     // The parent's descriptor is kept for the subfolder until the subfolder is gone.
                     FolderRef child = tree.child(top.folder, name, true);
                     OpenFolder open = tree.open(child, error);
                     if (!open) {
-                        outcome = error;
+                        outcome = SystemError(error);
                     } else if (open.is_mount_root()) {
                         open = OpenFolder();
                         outcome = dir.remove_folder(name);
@@ -116,27 +120,26 @@ int detail::force_remove_probed(const std::filesystem::path& path, const Removal
                     outcome = remove_non_folder(dir, name);
                 }
             }
-            if (outcome != 0) remember(top.first_error, outcome);
+            if (outcome) remember(top.first_error, std::move(outcome));
             continue;
         }
-        if (top.listing_error != 0) remember(top.first_error, top.listing_error);
+        if (top.listing_error != 0) remember(top.first_error, SystemError(top.listing_error));
 
         // The folder is done: remove it from its parent, which is opened again if it had to be closed.
         if (stack.size() == 1) {
             current = OpenFolder();
-            return top.first_error != 0 ? top.first_error : holder->remove_folder(root_name);
+            return top.first_error ? top.first_error : holder->remove_folder(root_name);
         }
         OpenFolder parent = tree.open_parent(current, error);
         if (!parent) {
-            remember(top.first_error, error);
-            return abandon(stack, error);
+            remember(top.first_error, SystemError(error));
+            return abandon(stack, SystemError(error));
         }
         current = std::move(parent);
         Frame done = std::move(stack.back());
         stack.pop_back();
-        const int outcome =
-            done.first_error != 0 ? done.first_error : RemovalDir::view(current).remove_folder(done.name);
-        if (outcome != 0) remember(stack.back().first_error, outcome);
+        auto outcome = done.first_error ? done.first_error : RemovalDir::view(current).remove_folder(done.name);
+        if (outcome) remember(stack.back().first_error, std::move(outcome));
     }
 }
 

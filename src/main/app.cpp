@@ -193,7 +193,7 @@ void App::ui() {
             if (outcome->result)
                 speed_result = SpeedResult(*outcome->result);
             else
-                speed_result = SpeedResult(outcome->error_text);
+                speed_result = SpeedResult(outcome->error ? outcome->error->text() : std::string());
             speed_job.reset();
         }
     }

@@ -100,7 +100,7 @@ void password_setup_form(const FontSet& fonts, AppLockConfig& config, std::strin
             // The new password holds in memory even when it cannot be saved.
             set_password(config, password_input);
             const auto error = save_applock(config);
-            applock_message = error ? "Kaydedilemedi: " + error->text : "";
+            applock_message = error ? "Kaydedilemedi: " + error->text() : "";
             settings_unlocked = true;
             password_input.clear();
             repeat_password.clear();
@@ -217,7 +217,7 @@ void applock_page(App& app) {
         // Every change of the list is saved at once and handed to the service.
         if (changed) {
             const auto error = save_applock(app.applock_config);
-            app.applock_message = error ? "Kaydedilemedi: " + error->text : "";
+            app.applock_message = error ? "Kaydedilemedi: " + error->text() : "";
             if (app.applock_state) set_locked_apps(*app.applock_state, app.applock_config.locked_apps);
         }
         ImGui::Dummy(ImVec2(0, 8));

@@ -226,8 +226,8 @@ void file_list(App& app, const std::vector<ListRow>& rows, float max_height) {
 
 void reveal_in_explorer(const std::filesystem::path& path) {
     spawn_detached([path] {
-        if (std::optional<std::string> error = reveal_path(path))
-            std::fprintf(stderr, "could not open folder: %s\n", error->c_str());
+        if (const auto error = reveal_path(path))
+            std::fprintf(stderr, "could not open folder: %s\n", error->text().c_str());
     });
 }
 

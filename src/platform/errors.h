@@ -38,33 +38,12 @@ inline std::optional<SystemError> system_error(int code) {
     return SystemError(code);
 }
 
-// The error code of invalid arguments, which stands in for a failure of no system kind wherever a bare
-// code must say "failed": 0 there would read as success.
-int invalid_argument_code();
-
-// Back to the shape "system error code, 0 on success".
-inline int error_code(const std::optional<SystemError>& error) {
-    if (!error) return 0;
-    return error->code() != 0 ? error->code() : invalid_argument_code();
-}
-
-// Back to the shape "nothing on success, else the error's text".
-inline std::optional<std::string> error_text(const std::optional<SystemError>& error) {
-    if (!error) return std::nullopt;
-    return error->text();
-}
-
 // The outcome of an operation that gives a value: the value, or the error that prevented it.
 template <typename T>
 class SystemResult {
 public:
     SystemResult(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     SystemResult(SystemError error) : state_(std::in_place_index<1>, std::move(error)) {}
-
-    // From the shape "the value or nothing, with the system error code in an out-parameter". A missing
-    // value with code 0 would be a failure reported as success; it is taken as the invalid-argument
-    // error so that it never passes as one.
-    static SystemResult from(std::optional<T> value, int code);
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -80,27 +59,8 @@ public:
     // Only when not `ok()`.
     const SystemError& error() const { return std::get<1>(state_); }
 
-    // Back to the shape "the value or nothing, with the system error code in `code`" (0 on success).
-    std::optional<T> take(int& code) &&;
-
 private:
     std::variant<T, SystemError> state_;
 };
-
-template <typename T>
-SystemResult<T> SystemResult<T>::from(std::optional<T> value, int code) {
-    if (value) return SystemResult(std::move(*value));
-    return SystemResult(SystemError(code != 0 ? code : invalid_argument_code()));
-}
-
-template <typename T>
-std::optional<T> SystemResult<T>::take(int& code) && {
-    if (ok()) {
-        code = 0;
-        return std::move(value());
-    }
-    code = error_code(error());
-    return std::nullopt;
-}
 
 }  // namespace kovalith

@@ -13,6 +13,4 @@ std::string os_error_text(int code) {
     return std::string(message) + " (os error " + std::to_string(code) + ")";
 }
 
-int invalid_argument_code() { return EINVAL; }
-
 }  // namespace kovalith

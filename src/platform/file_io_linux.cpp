@@ -14,13 +14,10 @@
 
 namespace kovalith {
 
-std::optional<File> File::open(const std::filesystem::path& path, Mode mode, int& error) {
+SystemResult<File> File::open(const std::filesystem::path& path, Mode mode) {
     const int flags = mode == Mode::Read ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
+    if (fd < 0) return SystemError(errno);
     return File(fd);
 }
 
@@ -38,70 +35,54 @@ std::optional<File> File::create(const std::filesystem::path& path, unsigned per
     return file;
 }
 
-std::optional<File> File::open_regular(const std::filesystem::path& path, uint64_t& size, int& error) {
+SystemResult<File> File::open_regular(const std::filesystem::path& path, uint64_t& size) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
+    if (fd < 0) return SystemError(errno);
     File file(fd);
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = EINVAL;
-        return std::nullopt;
-    }
+    if (fstat(fd, &st) != 0) return SystemError(errno);
+    if (!S_ISREG(st.st_mode)) return SystemError(EINVAL);
     size = static_cast<uint64_t>(st.st_size);
     return file;
 }
 
-long long File::read(void* buffer, size_t n, int& error) {
+SystemResult<size_t> File::read(void* buffer, size_t n) {
     for (;;) {
         const ssize_t got = ::read(fd_, buffer, n);
-        if (got >= 0) return got;
-        if (errno != EINTR) {
-            error = errno;
-            return -1;
-        }
+        if (got >= 0) return static_cast<size_t>(got);
+        if (errno != EINTR) return SystemError(errno);
     }
 }
 
-long long File::read_full(void* buffer, size_t n, int& error) {
+SystemResult<size_t> File::read_full(void* buffer, size_t n) {
     size_t done = 0;
     auto* bytes = static_cast<char*>(buffer);
     while (done < n) {
-        const long long got = read(bytes + done, n - done, error);
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
+        const auto got = read(bytes + done, n - done);
+        if (!got) return got.error();
+        if (*got == 0) break;
+        done += *got;
     }
-    return static_cast<long long>(done);
+    return done;
 }
 
-bool File::write_all(const void* buffer, size_t n, int& error) {
+std::optional<SystemError> File::write_all(const void* buffer, size_t n) {
     const auto* bytes = static_cast<const char*>(buffer);
     while (n > 0) {
         const ssize_t put = ::write(fd_, bytes, n);
         if (put < 0) {
             if (errno == EINTR) continue;
-            error = errno;
-            return false;
+            return SystemError(errno);
         }
         bytes += put;
         n -= static_cast<size_t>(put);
     }
-    return true;
+    return std::nullopt;
 }
 
-bool File::sync(int& error) {
-    if (::fsync(fd_) != 0) {
-        error = errno;
-        return false;
-    }
-    return true;
+std::optional<SystemError> File::sync() {
+    if (::fsync(fd_) != 0) return SystemError(errno);
+    return std::nullopt;
 }
 
 File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -123,29 +104,26 @@ namespace {
 std::optional<std::string> read_to_end(File& file, uint64_t max_bytes) {
     std::string content;
     char buffer[65536];
-    int error = 0;
     for (;;) {
-        const long long got = file.read(buffer, sizeof buffer, error);
-        if (got < 0) return std::nullopt;
-        if (got == 0) return content;
-        if (content.size() + static_cast<uint64_t>(got) > max_bytes) return std::nullopt;
-        content.append(buffer, static_cast<size_t>(got));
+        const auto got = file.read(buffer, sizeof buffer);
+        if (!got) return std::nullopt;
+        if (*got == 0) return content;
+        if (content.size() + *got > max_bytes) return std::nullopt;
+        content.append(buffer, *got);
     }
 }
 
 }  // namespace
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    int error = 0;
-    auto file = File::open(path, File::Mode::Read, error);
+    auto file = File::open(path, File::Mode::Read);
     if (!file) return std::nullopt;
     return read_to_end(*file, UINT64_MAX);
 }
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes) {
-    int error = 0;
     uint64_t size = 0;
-    auto file = File::open_regular(path, size, error);
+    auto file = File::open_regular(path, size);
     if (!file || size > max_bytes) return std::nullopt;
     // A file that grew past the limit since it was measured is refused all the same.
     return read_to_end(*file, max_bytes);
@@ -183,7 +161,8 @@ void remove_stale_temporaries(const std::filesystem::path& path) {
 
 }  // namespace
 
-int write_file_atomic(const std::filesystem::path& path, const std::string& content, unsigned permissions) {
+std::optional<SystemError> write_file_atomic(const std::filesystem::path& path, const std::string& content,
+                                             unsigned permissions) {
     static std::atomic<unsigned> sequence{0};
     remove_stale_temporaries(path);
     const std::filesystem::path temp = path.parent_path() / (temp_prefix(path) + std::to_string(process_id()) + "-" +
@@ -193,37 +172,43 @@ int write_file_atomic(const std::filesystem::path& path, const std::string& cont
         auto file = File::create(temp, permissions, error);
         if (!file) {
             ::unlink(temp.c_str());
-            return error;
+            return SystemError(error);
         }
-        if (!file->write_all(content.data(), content.size(), error) || !file->sync(error)) {
+        auto failed = file->write_all(content.data(), content.size());
+        if (!failed) failed = file->sync();
+        if (failed) {
             ::unlink(temp.c_str());
-            return error;
+            return failed;
         }
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         error = errno;
         ::unlink(temp.c_str());
-        return error;
+        return SystemError(error);
     }
-    return 0;
+    return std::nullopt;
 }
 
-int remove_file(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
-
-int rename_path(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+std::optional<SystemError> remove_file(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) == 0) return std::nullopt;
+    return SystemError(errno);
 }
 
-int create_folders(const std::filesystem::path& path, unsigned permissions) {
+std::optional<SystemError> rename_path(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
+    return SystemError(errno);
+}
+
+std::optional<SystemError> create_folders(const std::filesystem::path& path, unsigned permissions) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return 0;
+    if (std::filesystem::is_directory(path, ec)) return std::nullopt;
     const std::filesystem::path parent = path.parent_path();
     if (!parent.empty() && parent != path) {
         std::filesystem::create_directories(parent, ec);
-        if (ec) return ec.value();
+        if (ec) return SystemError(ec.value());
     }
-    if (::mkdir(path.c_str(), permissions) != 0 && errno != EEXIST) return errno;
-    return 0;
+    if (::mkdir(path.c_str(), permissions) != 0 && errno != EEXIST) return SystemError(errno);
+    return std::nullopt;
 }
 
 }  // namespace kovalith

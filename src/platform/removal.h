@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/dir_listing.h"
+#include "platform/errors.h"
 #include "platform/folder_tree.h"
 
 #include <cstdint>
@@ -19,15 +20,14 @@ public:
     // Opens the folder that holds the last component of `path`, reached from the root folder component by
     // component, and stores that component in `name`. No link on the way is followed, except one that only
     // root can change (the link and the folder holding it both owned by root); any other link fails with
-    // the too-many-links code. Trailing separators and "." components are ignored. Nothing on failure, with the system error code in `error`; a path without a last name
-    // (a root, ".", a path ending in "..") is refused with the invalid-argument code. The holder needs no
-    // permission to be listed; it serves to reach, open and remove its entries.
-    static std::optional<RemovalDir> open_holder(const std::filesystem::path& path, std::filesystem::path& name,
-                                                 int& error);
+    // the too-many-links code. Trailing separators and "." components are ignored. A path without a last
+    // name (a root, ".", a path ending in "..") is refused with the invalid-argument code. The holder needs
+    // no permission to be listed; it serves to reach, open and remove its entries.
+    static SystemResult<RemovalDir> open_holder(const std::filesystem::path& path, std::filesystem::path& name);
 
     // Opens the sub-folder `name`. Anything that is not a real folder at the moment of opening, a symbolic
     // link to a folder included, is refused with the system's code; nothing is followed.
-    std::optional<RemovalDir> open_folder(const std::filesystem::path& name, int& error) const;
+    SystemResult<RemovalDir> open_folder(const std::filesystem::path& name) const;
 
     // Opens the sub-folder `name` as described for open_folder and makes it the root of `tree`, whose
     // folders below it are then reached by their names; nothing on failure, with the code in `error`.
@@ -39,7 +39,7 @@ public:
 
     // Opens this folder's parent, but only when it is still the folder `expected`: after this folder has
     // been moved elsewhere, the not-found code is given and nothing is opened.
-    std::optional<RemovalDir> open_parent(const NodeId& expected, int& error) const;
+    SystemResult<RemovalDir> open_parent(const NodeId& expected) const;
 
     // The identity of this folder, read when it was opened.
     NodeId id() const { return id_; }
@@ -48,28 +48,28 @@ public:
     // to another volume and is never entered by a removal.
     bool is_mount_root() const { return mount_root_; }
 
-    // The kind of the entry itself, a link not followed; 0, or the system error code.
-    int entry_kind(const std::filesystem::path& name, EntryKind& kind) const;
+    // The kind of the entry itself, a link not followed; nothing, or the error.
+    std::optional<SystemError> entry_kind(const std::filesystem::path& name, EntryKind& kind) const;
 
     // The identity of the entry itself, a link not followed; 0, or the system error code.
     int entry_id(const std::filesystem::path& name, NodeId& id) const;
 
     // The names of this folder's entries in listing order, "." and ".." left out. A listing that fails
-    // part-way gives the names read until then and the error code in `error` (0 when the listing is whole).
-    std::vector<std::filesystem::path> list_names(int& error) const;
+    // part-way gives the names read until then and its error in `error` (nothing when the listing is whole).
+    std::vector<std::filesystem::path> list_names(std::optional<SystemError>& error) const;
 
-    // Gives this folder's owner the write permission (clears the read-only attribute); 0 or the error code.
-    int make_writable() const;
+    // Gives this folder's owner the write permission (clears the read-only attribute); nothing or the error.
+    std::optional<SystemError> make_writable() const;
 
     // Gives the entry's owner the write permission, never through a link (a link is refused);
-    // 0 or the error code.
-    int make_entry_writable(const std::filesystem::path& name) const;
+    // nothing or the error.
+    std::optional<SystemError> make_entry_writable(const std::filesystem::path& name) const;
 
-    // Deletes the entry that is not a folder; a link is removed itself, never its target. 0 or the error code.
-    int remove_entry(const std::filesystem::path& name) const;
+    // Deletes the entry that is not a folder; a link is removed itself, never its target. Nothing or the error.
+    std::optional<SystemError> remove_entry(const std::filesystem::path& name) const;
 
-    // Removes the empty sub-folder `name`; 0 or the error code.
-    int remove_folder(const std::filesystem::path& name) const;
+    // Removes the empty sub-folder `name`; nothing or the error.
+    std::optional<SystemError> remove_folder(const std::filesystem::path& name) const;
 
     RemovalDir(RemovalDir&& other) noexcept;
     RemovalDir& operator=(RemovalDir&& other) noexcept;
@@ -79,7 +79,7 @@ public:
 
 private:
     RemovalDir(int fd, NodeId id, bool mount_root) : fd_(fd), id_(id), mount_root_(mount_root) {}
-    static std::optional<RemovalDir> adopt(int fd, int& error);
+    static SystemResult<RemovalDir> adopt(int fd);
     int fd_ = -1;
     NodeId id_;
     bool mount_root_ = false;

@@ -152,12 +152,12 @@ int open_folder_from_root(const std::string& folder, int& error) {
 void detail::allow_openat2(bool allowed) { openat2_allowed.store(allowed); }
 
 // Takes over an open folder descriptor, reading its identity and whether it is a mount point.
-std::optional<RemovalDir> RemovalDir::adopt(int fd, int& error) {
+SystemResult<RemovalDir> RemovalDir::adopt(int fd) {
     struct statx stx;
     if (statx(fd, "", AT_EMPTY_PATH, STATX_INO, &stx) != 0) {
-        error = errno;
+        const SystemError error(errno);
         ::close(fd);
-        return std::nullopt;
+        return error;
     }
     const NodeId id{makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
     const bool mount_root = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
@@ -203,51 +203,39 @@ FolderRef RemovalDir::enter_root(FolderTree& tree, const std::filesystem::path& 
     return root;
 }
 
-std::optional<RemovalDir> RemovalDir::open_holder(const std::filesystem::path& path, std::filesystem::path& name,
-                                                  int& error) {
+SystemResult<RemovalDir> RemovalDir::open_holder(const std::filesystem::path& path, std::filesystem::path& name) {
     const auto last = last_name(path);
-    if (!last) {
-        error = EINVAL;
-        return std::nullopt;
-    }
+    if (!last) return SystemError(EINVAL);
     // A path descriptor: removing an entry needs no permission to list the folder that holds it.
+    int error = 0;
     const int fd = open_folder_from_root(holder_of(path.native()), error);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return SystemError(error);
     name = *last;
-    return adopt(fd, error);
+    return adopt(fd);
 }
 
-std::optional<RemovalDir> RemovalDir::open_folder(const std::filesystem::path& name, int& error) const {
+SystemResult<RemovalDir> RemovalDir::open_folder(const std::filesystem::path& name) const {
     const int fd = openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    return adopt(fd, error);
+    if (fd < 0) return SystemError(errno);
+    return adopt(fd);
 }
 
-std::optional<RemovalDir> RemovalDir::open_parent(const NodeId& expected, int& error) const {
+SystemResult<RemovalDir> RemovalDir::open_parent(const NodeId& expected) const {
     const int fd = openat(fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
-    auto parent = adopt(fd, error);
-    if (parent && parent->id() != expected) {
-        error = ENOENT;
-        return std::nullopt;
-    }
+    if (fd < 0) return SystemError(errno);
+    auto parent = adopt(fd);
+    if (parent && parent->id() != expected) return SystemError(ENOENT);
     return parent;
 }
 
-int RemovalDir::entry_kind(const std::filesystem::path& name, EntryKind& kind) const {
+std::optional<SystemError> RemovalDir::entry_kind(const std::filesystem::path& name, EntryKind& kind) const {
     struct stat st;
-    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return SystemError(errno);
     if (S_ISREG(st.st_mode)) kind = EntryKind::File;
     else if (S_ISDIR(st.st_mode)) kind = EntryKind::Dir;
     else if (S_ISLNK(st.st_mode)) kind = EntryKind::Link;
     else kind = EntryKind::Other;
-    return 0;
+    return std::nullopt;
 }
 
 int RemovalDir::entry_id(const std::filesystem::path& name, NodeId& id) const {
@@ -257,18 +245,18 @@ int RemovalDir::entry_id(const std::filesystem::path& name, NodeId& id) const {
     return 0;
 }
 
-std::vector<std::filesystem::path> RemovalDir::list_names(int& error) const {
+std::vector<std::filesystem::path> RemovalDir::list_names(std::optional<SystemError>& error) const {
     std::vector<std::filesystem::path> names;
-    error = 0;
+    error.reset();
     // A descriptor of its own, so the listing's position and closing do not touch this folder's.
     const int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        error = errno;
+        error = SystemError(errno);
         return names;
     }
     DIR* dir = fdopendir(fd);
     if (!dir) {
-        error = errno;
+        error = SystemError(errno);
         ::close(fd);
         return names;
     }
@@ -276,7 +264,7 @@ std::vector<std::filesystem::path> RemovalDir::list_names(int& error) const {
         errno = 0;
         const dirent* entry = readdir(dir);
         if (!entry) {
-            error = errno;
+            error = system_error(errno);
             break;
         }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
@@ -286,17 +274,18 @@ std::vector<std::filesystem::path> RemovalDir::list_names(int& error) const {
     return names;
 }
 
-int RemovalDir::make_writable() const {
+std::optional<SystemError> RemovalDir::make_writable() const {
     struct stat st;
-    if (fstat(fd_, &st) != 0) return errno;
-    if (st.st_mode & S_IWUSR) return 0;
-    return fchmod(fd_, (st.st_mode & 07777) | S_IWUSR) == 0 ? 0 : errno;
+    if (fstat(fd_, &st) != 0) return SystemError(errno);
+    if (st.st_mode & S_IWUSR) return std::nullopt;
+    if (fchmod(fd_, (st.st_mode & 07777) | S_IWUSR) == 0) return std::nullopt;
+    return SystemError(errno);
 }
 
-int RemovalDir::make_entry_writable(const std::filesystem::path& name) const {
+std::optional<SystemError> RemovalDir::make_entry_writable(const std::filesystem::path& name) const {
     // An O_PATH descriptor pins the entry itself; the permission change goes through it, never by name.
     const int fd = openat(fd_, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno;
+    if (fd < 0) return SystemError(errno);
     struct stat st;
     int result = 0;
     if (fstat(fd, &st) != 0) {
@@ -308,15 +297,17 @@ int RemovalDir::make_entry_writable(const std::filesystem::path& name) const {
         if (fchmodat(AT_FDCWD, handle.c_str(), (st.st_mode & 07777) | S_IWUSR, 0) != 0) result = errno;
     }
     ::close(fd);
-    return result;
+    return system_error(result);
 }
 
-int RemovalDir::remove_entry(const std::filesystem::path& name) const {
-    return unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : errno;
+std::optional<SystemError> RemovalDir::remove_entry(const std::filesystem::path& name) const {
+    if (unlinkat(fd_, name.c_str(), 0) == 0) return std::nullopt;
+    return SystemError(errno);
 }
 
-int RemovalDir::remove_folder(const std::filesystem::path& name) const {
-    return unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+std::optional<SystemError> RemovalDir::remove_folder(const std::filesystem::path& name) const {
+    if (unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0) return std::nullopt;
+    return SystemError(errno);
 }
 
 }  // namespace kovalith

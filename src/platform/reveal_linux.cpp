@@ -48,7 +48,7 @@ std::optional<std::string> show_items(const std::filesystem::path& path, std::ch
 
 }  // namespace
 
-std::optional<std::string> reveal_path(const std::filesystem::path& path, std::chrono::milliseconds timeout) {
+std::optional<SystemError> reveal_path(const std::filesystem::path& path, std::chrono::milliseconds timeout) {
     std::error_code ec;
     std::filesystem::path full = path.is_absolute() ? path : std::filesystem::absolute(path, ec);
     if (ec) full = path;
@@ -60,7 +60,7 @@ std::optional<std::string> reveal_path(const std::filesystem::path& path, std::c
     std::filesystem::path folder = full.parent_path();
     if (folder.empty()) folder = full;
     if (spawn_program(open_program(), {folder.native()})) return std::nullopt;
-    return *dbus_error + "; " + open_program() + " could not be started";
+    return SystemError::other(*dbus_error + "; " + open_program() + " could not be started");
 }
 
 }  // namespace kovalith

@@ -1,6 +1,8 @@
 // The user's recycle bin.
 #pragma once
 
+#include "platform/errors.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,7 +10,8 @@
 namespace kovalith {
 
 // Moves the file, folder or link (the link itself) at `path` to the recycle bin. Nothing on success; on
-// failure the recycle-bin service's own description of it, as one line of UTF-8 text.
-std::optional<std::string> move_to_trash(const std::filesystem::path& path);
+// failure the error, whose text is the recycle-bin service's own description of it as one line of UTF-8
+// (or the system's error when the path could not be reached safely).
+std::optional<SystemError> move_to_trash(const std::filesystem::path& path);
 
 }  // namespace kovalith

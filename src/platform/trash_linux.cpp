@@ -38,14 +38,13 @@ std::string gio_text(GError* error) {
 
 }  // namespace
 
-std::optional<std::string> move_to_trash(const std::filesystem::path& path) {
+std::optional<SystemError> move_to_trash(const std::filesystem::path& path) {
     std::filesystem::path name;
-    int code = 0;
-    const auto holder = RemovalDir::open_holder(path, name, code);
-    if (!holder) return os_error_text(code);
+    const auto holder = RemovalDir::open_holder(path, name);
+    if (!holder) return holder.error();
     NodeId entry;
-    if ((code = holder->entry_id(name, entry)) != 0) return os_error_text(code);
-    if ((code = still_reached(path, *holder, entry)) != 0) return os_error_text(code);
+    if (auto error = system_error(holder->entry_id(name, entry))) return error;
+    if (auto error = system_error(still_reached(path, *holder, entry))) return error;
 
     GFile* file = g_file_new_for_path(path.c_str());
     GError* error = nullptr;
@@ -54,7 +53,7 @@ std::optional<std::string> move_to_trash(const std::filesystem::path& path) {
     if (moved) return std::nullopt;
     std::string text = gio_text(error);
     if (error) g_error_free(error);
-    return text;
+    return SystemError::other(std::move(text));
 }
 
 }  // namespace kovalith

@@ -57,20 +57,19 @@ public:
                    std::optional<uint64_t> expected = std::nullopt) {
         Outcome out;
         if (!ctx_) return out;
-        int error = 0;
         uint64_t size = 0;
-        auto file = File::open_regular(path, size, error);
+        auto file = File::open_regular(path, size);
         if (!file || (expected && size != *expected)) return out;
         if (EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) return out;
         uint64_t remaining = std::min(limit.value_or(UINT64_MAX), size);
         out.whole = remaining == size;
         while (remaining > 0) {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(remaining, buffer_.size()));
-            const long long got = file->read(buffer_.data(), want, error);
-            if (got < 0) return out;
-            if (got == 0) return out;  // shorter than measured: it changed while being read
-            if (EVP_DigestUpdate(ctx_, buffer_.data(), static_cast<size_t>(got)) != 1) return out;
-            remaining -= static_cast<uint64_t>(got);
+            const auto got = file->read(buffer_.data(), want);
+            if (!got) return out;
+            if (*got == 0) return out;  // shorter than measured: it changed while being read
+            if (EVP_DigestUpdate(ctx_, buffer_.data(), *got) != 1) return out;
+            remaining -= *got;
         }
         unsigned int length = 0;
         if (EVP_DigestFinal_ex(ctx_, out.digest.data(), &length) != 1 || length != out.digest.size()) return out;

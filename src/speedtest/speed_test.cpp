@@ -25,10 +25,9 @@ private:
     std::filesystem::path path_;
 };
 
-SpeedTestOutcome failure(int error) {
+SpeedTestOutcome failure(const SystemError& error) {
     SpeedTestOutcome outcome;
     outcome.error = error;
-    outcome.error_text = os_error_text(error);
     return outcome;
 }
 
@@ -62,35 +61,34 @@ SpeedTestOutcome speed_test(const std::filesystem::path& folder, uint64_t total,
     std::vector<unsigned char> block(kSpeedTestBlock);
     fill_speed_test_pattern(block);
 
-    int error = 0;
     double write_seconds = 0.0;
     {
-        auto file = File::open(guard.path(), File::Mode::WriteTruncate, error);
-        if (!file) return failure(error);
+        auto file = File::open(guard.path(), File::Mode::WriteTruncate);
+        if (!file) return failure(file.error());
         const auto start = std::chrono::steady_clock::now();
         uint64_t written = 0;
         while (written < total) {
             const size_t n = static_cast<size_t>(std::min<uint64_t>(total - written, kSpeedTestBlock));
-            if (!file->write_all(block.data(), n, error)) return failure(error);
+            if (auto error = file->write_all(block.data(), n)) return failure(*error);
             written += n;
             progress->store(written, std::memory_order_relaxed);
         }
-        if (!file->sync(error)) return failure(error);
+        if (auto error = file->sync()) return failure(*error);
         write_seconds = seconds_since(start);
     }
 
     uint64_t read_total = 0;
     double read_seconds = 0.0;
     {
-        auto file = File::open(guard.path(), File::Mode::Read, error);
-        if (!file) return failure(error);
+        auto file = File::open(guard.path(), File::Mode::Read);
+        if (!file) return failure(file.error());
         std::vector<unsigned char> buffer(kSpeedTestBlock);
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
-            const long long got = file->read(buffer.data(), buffer.size(), error);
-            if (got < 0) return failure(error);
-            if (got == 0) break;
-            read_total += static_cast<uint64_t>(got);
+            const auto got = file->read(buffer.data(), buffer.size());
+            if (!got) return failure(got.error());
+            if (*got == 0) break;
+            read_total += *got;
             progress->store(total + read_total, std::memory_order_relaxed);
         }
         read_seconds = seconds_since(start);

@@ -1,6 +1,7 @@
 // Sequential disk speed test: write a file in large blocks, force it to disk, read it back, remove it.
 #pragma once
 
+#include "platform/errors.h"
 #include "util/thread.h"
 
 #include <array>
@@ -22,8 +23,7 @@ struct SpeedTestResult {
 // What a test ended with: the figures, or the system error that ended it.
 struct SpeedTestOutcome {
     std::optional<SpeedTestResult> result;  // present exactly when the test succeeded
-    int error = 0;                          // the system error code of a failed test
-    std::string error_text;                 // its display text: "message (os error N)"
+    std::optional<SystemError> error;       // the failure that ended the test otherwise
 };
 
 // Size of one write and one read.

@@ -26,9 +26,9 @@ std::optional<std::string> read_settings_file(const std::filesystem::path& folde
     return text;
 }
 
-int write_settings_file(const std::filesystem::path& folder, const char* name, const std::string& content,
-                        unsigned permissions) {
-    if (const int code = create_folders(folder, 0700); code != 0) return code;
+std::optional<SystemError> write_settings_file(const std::filesystem::path& folder, const char* name,
+                                               const std::string& content, unsigned permissions) {
+    if (auto error = create_folders(folder, 0700)) return error;
     return write_file_atomic(folder / name, content, permissions);
 }
 

@@ -1,6 +1,8 @@
 // The program's data folder under the roaming application-data folder, with the move of the older folder.
 #pragma once
 
+#include "platform/errors.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -22,9 +24,9 @@ inline constexpr uint64_t kSettingsFileLimit = 1024 * 1024;
 std::optional<std::string> read_settings_file(const std::filesystem::path& folder, const char* name);
 
 // Creates `folder` (readable by its owner only when it is new) and replaces the settings file `name` in
-// it with `content` atomically, the file having the permission bits `permissions`. The system error code,
-// 0 on success; a failed write leaves no temporary file behind.
-int write_settings_file(const std::filesystem::path& folder, const char* name, const std::string& content,
-                        unsigned permissions);
+// it with `content` atomically, the file having the permission bits `permissions`. Nothing on success,
+// else the error; a failed write leaves no temporary file behind.
+std::optional<SystemError> write_settings_file(const std::filesystem::path& folder, const char* name,
+                                               const std::string& content, unsigned permissions);
 
 }  // namespace kovalith

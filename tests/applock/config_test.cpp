@@ -148,15 +148,15 @@ TEST(ApplockFile, SaveWritesTheWholeFileInItsFormAndLoadsBack) {
 TEST(ApplockFile, SaveReportsFailures) {
     const auto none = save_applock_to(std::nullopt, AppLockConfig{});
     ASSERT_TRUE(none);
-    EXPECT_EQ(none->code, 0);
-    EXPECT_EQ(none->text, "no config folder");
+    EXPECT_EQ(none->code(), 0);
+    EXPECT_EQ(none->text(), "no config folder");
 
     test::TempDir dir;
     test::write_file(dir / "file", "x");
     const auto blocked = save_applock_to(dir / "file" / "kovalith", AppLockConfig{});
     ASSERT_TRUE(blocked) << "a file stands where the folder should be";
-    EXPECT_EQ(blocked->code, ENOTDIR);
-    EXPECT_EQ(blocked->text, "Not a directory (os error 20)");
+    EXPECT_EQ(blocked->code(), ENOTDIR);
+    EXPECT_EQ(blocked->text(), "Not a directory (os error 20)");
 
     // A folder the user may not write to: the old file stays as it was.
     const auto folder = dir / "readonly";
@@ -169,8 +169,8 @@ TEST(ApplockFile, SaveReportsFailures) {
         if (!test::drop_privileges()) return "cannot drop privileges";
         const auto error = save_applock_to(folder, AppLockConfig{"s", "h", {}});
         if (!error) return "save into an unwritable folder reported success";
-        if (error->code != EACCES || error->text != "Permission denied (os error 13)") {
-            return "unexpected error: " + error->text;
+        if (error->code() != EACCES || error->text() != "Permission denied (os error 13)") {
+            return "unexpected error: " + error->text();
         }
         return "";
     });
@@ -194,7 +194,7 @@ TEST(ApplockFile, SavesLeaveNoTemporaryFileBehind) {
         AppLockConfig config;
         set_password(config, "parola12");
         const auto error = save_applock_to(folder, config);
-        if (!error || error->text != "File too large (os error 27)") return "save past the limit did not fail";
+        if (!error || error->text() != "File too large (os error 27)") return "save past the limit did not fail";
         return "";
     });
     EXPECT_EQ(message, "");
@@ -218,7 +218,7 @@ TEST(ApplockFile, UsesTheDataFolder) {
         AppLockConfig config;
         set_password(config, "parola12");
         config.locked_apps = {"/B/Bar.app"};
-        if (const auto error = save_applock(config)) return "save failed: " + error->text;
+        if (const auto error = save_applock(config)) return "save failed: " + error->text();
         if (test::read_file(dir / "config" / "kovalith" / "applock") !=
             config.salt + "\n" + config.password_hash + "\n/B/Bar.app\n") {
             return "file not written in the data folder";
@@ -234,7 +234,7 @@ TEST(ApplockFile, NoDataFolderWithoutAConfigHome) {
         setenv("HOME", "", 1);  // GLib then knows no home, so no config folder either
         unsetenv("XDG_CONFIG_HOME");
         const auto error = save_applock(AppLockConfig{"s", "h", {}});
-        if (!error || error->text != "no config folder") return "save without a data folder did not fail";
+        if (!error || error->text() != "no config folder") return "save without a data folder did not fail";
         if (!load_applock().salt.empty()) return "load without a data folder read something";
         return "";
     });

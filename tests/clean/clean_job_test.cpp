@@ -262,7 +262,7 @@ TEST(MoveToTrash, RefusesMemoryFileSystemsAndKeepsTheFile) {
     const std::string failure = test::in_child([&]() -> std::string {
         use_fake_home(home.path);
         const auto error = move_to_trash(file);
-        if (!error || error->empty()) return "trashing on tmpfs succeeded";
+        if (!error || error->text().empty()) return "trashing on tmpfs succeeded";
         return "";
     });
     EXPECT_EQ(failure, "");

@@ -64,7 +64,7 @@ TEST(ForceRemove, RemovesFilesFoldersAndWholeTrees) {
     ASSERT_EQ(mkfifo((dir / "tree" / "pipe").c_str(), 0644), 0);
 
     for (const char* name : {"file.txt", "empty", "tree"}) {
-        EXPECT_EQ(force_remove(dir / name), 0) << name;
+        EXPECT_EQ(force_remove(dir / name), std::nullopt) << name;
         EXPECT_FALSE(present(dir / name)) << name;
     }
     EXPECT_TRUE(fs::is_empty(dir.path));
@@ -90,7 +90,7 @@ TEST(ForceRemove, RemovesLinksAsLinksAndLeavesTheirTargets) {
         const fs::path link = c.inside_folder ? dir / "holder" / "link" : dir / "link";
         fs::create_directories(link.parent_path());
         fs::create_symlink(c.target, link);
-        EXPECT_EQ(force_remove(removed), 0) << c.what;
+        EXPECT_EQ(force_remove(removed), std::nullopt) << c.what;
         EXPECT_FALSE(present(removed)) << c.what;
         EXPECT_EQ(test::read_file(dir / "outside" / "file.txt"), "keep") << c.what;
         EXPECT_EQ(test::read_file(dir / "outside" / "folder" / "inner.txt"), "keep") << c.what;
@@ -99,12 +99,12 @@ TEST(ForceRemove, RemovesLinksAsLinksAndLeavesTheirTargets) {
 
 TEST(ForceRemove, MissingAndNamelessPathsGiveTheSystemError) {
     test::TempDir dir;
-    EXPECT_EQ(force_remove(dir / "missing"), ENOENT);
-    EXPECT_EQ(force_remove(dir / "no" / "such" / "path"), ENOENT);
-    const std::string text = os_error_text(force_remove(dir / "missing"));
+    EXPECT_EQ(force_remove(dir / "missing"), SystemError(ENOENT));
+    EXPECT_EQ(force_remove(dir / "no" / "such" / "path"), SystemError(ENOENT));
+    const std::string text = force_remove(dir / "missing").value().text();
     EXPECT_TRUE(text.ends_with(" (os error 2)")) << text;
-    EXPECT_EQ(force_remove(dir / ".."), EINVAL);
-    EXPECT_EQ(force_remove("."), EINVAL);
+    EXPECT_EQ(force_remove(dir / ".."), SystemError(EINVAL));
+    EXPECT_EQ(force_remove("."), SystemError(EINVAL));
     EXPECT_TRUE(present(dir.path));
 }
 
@@ -116,14 +116,14 @@ TEST(ForceRemove, FolderSwappedForALinkAfterItsCheckIsNotFollowed) {
     test::write_file(dir / "root" / "z.txt", "z");
 
     int swaps = 0;
-    const int error = detail::force_remove_probed(dir / "root", [&](const fs::path& entry) {
+    const auto error = detail::force_remove_probed(dir / "root", [&](const fs::path& entry) {
         if (entry != dir / "root" / "victim") return;
         ++swaps;
         fs::rename(dir / "root" / "victim", dir / "moved");
         fs::create_directory_symlink(dir / "outside", dir / "root" / "victim");
     });
     ASSERT_EQ(swaps, 1);
-    EXPECT_NE(error, 0) << "a link where a folder was checked must be refused, not entered";
+    EXPECT_NE(error, std::nullopt) << "a link where a folder was checked must be refused, not entered";
     EXPECT_EQ(test::read_file(dir / "outside" / "keep.txt"), "keep");
     EXPECT_TRUE(fs::is_symlink(dir / "root" / "victim"));
     EXPECT_TRUE(present(dir / "moved" / "inner.txt"));
@@ -139,14 +139,14 @@ TEST(ForceRemove, FolderSwappedWhileBeingEmptiedLeavesTheLinkTargetAlone) {
     test::write_file(dir / "root" / "victim" / "inner2.txt", "x");
 
     bool swapped = false;
-    const int error = detail::force_remove_probed(dir / "root", [&](const fs::path& entry) {
+    const auto error = detail::force_remove_probed(dir / "root", [&](const fs::path& entry) {
         if (swapped || entry.parent_path() != dir / "root" / "victim") return;
         swapped = true;
         fs::rename(dir / "root" / "victim", dir / "moved");
         fs::create_directory_symlink(dir / "outside", dir / "root" / "victim");
     });
     ASSERT_TRUE(swapped);
-    EXPECT_NE(error, 0);
+    EXPECT_NE(error, std::nullopt);
     EXPECT_EQ(test::read_file(dir / "outside" / "inner1.txt"), "keep");
     EXPECT_EQ(test::read_file(dir / "outside" / "inner2.txt"), "keep");
     EXPECT_TRUE(fs::is_symlink(dir / "root" / "victim"));
@@ -162,11 +162,12 @@ TEST(ForceRemove, MountedFileSystemsInsideTheTreeAreNotEntered) {
             mount("kovalith-test", (dir / "root" / "mnt").c_str(), "tmpfs", 0, nullptr) != 0)
             return "skip";
         test::write_file(dir / "root" / "mnt" / "other-volume.txt", "keep");
-        const int error = force_remove(dir / "root");
-        if (error != EBUSY) return "returned " + os_error_text(error) + " instead of the busy error";
+        const auto error = force_remove(dir / "root");
+        if (error != SystemError(EBUSY))
+            return "returned " + (error ? error->text() : "success") + " instead of the busy error";
         if (test::read_file(dir / "root" / "mnt" / "other-volume.txt") != "keep") return "the mount was entered";
         if (present(dir / "root" / "a.txt")) return "a sibling of the mount point stayed";
-        if (force_remove(dir / "root" / "mnt") != EBUSY) return "a mount point given itself was not refused";
+        if (force_remove(dir / "root" / "mnt") != SystemError(EBUSY)) return "a mount point given itself was not refused";
         return "";
     });
     if (failure == "skip") GTEST_SKIP() << "mounting is not permitted here";
@@ -188,13 +189,13 @@ TEST(ForceRemove, DeepTreeMovedAwayMidWalkNeverReachesItsNewSurroundings) {
     for (int k = 0; k < 10; ++k) test::write_file(dir / ("s" + std::to_string(k)), "decoy");
 
     bool moved = false;
-    const int error = detail::force_remove_probed(dir / "root", [&](const fs::path& entry) {
+    const auto error = detail::force_remove_probed(dir / "root", [&](const fs::path& entry) {
         if (moved || entry.filename() != "leaf") return;
         moved = true;
         fs::rename(d5, dir / "d5");
     });
     ASSERT_TRUE(moved);
-    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(error, SystemError(ENOENT));
     for (int k = 0; k < 10; ++k) EXPECT_EQ(test::read_file(dir / ("s" + std::to_string(k))), "decoy") << k;
     EXPECT_TRUE(present(dir / "root"));
 }
@@ -202,15 +203,15 @@ TEST(ForceRemove, DeepTreeMovedAwayMidWalkNeverReachesItsNewSurroundings) {
 TEST(ForceRemove, DeepTreesNeitherExhaustTheStackNorTheDescriptors) {
     test::TempDir dir;
     make_chain(dir / "deep", 6000);  // paths far longer than the system accepts
-    EXPECT_EQ(force_remove(dir / "deep"), 0);
+    EXPECT_EQ(force_remove(dir / "deep"), std::nullopt);
     EXPECT_FALSE(present(dir / "deep"));
 
     make_chain(dir / "few", 300);
     const std::string failure = test::in_child([&]() -> std::string {
         const rlimit limit{40, 40};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return "setrlimit failed";
-        const int error = force_remove(dir / "few");
-        if (error != 0) return "removal under a limit of 40 descriptors failed: " + os_error_text(error);
+        if (auto error = force_remove(dir / "few"))
+            return "removal under a limit of 40 descriptors failed: " + error->text();
         return present(dir / "few") ? "the tree is still there" : "";
     });
     EXPECT_EQ(failure, "");
@@ -241,9 +242,9 @@ TEST(ForceRemove, DeepTreeIsRemovedWhenTheProcessRunsOutOfDescriptors) {
             close(hogs.back());
             hogs.pop_back();
         }
-        const int error = force_remove(dir / "deep");
+        const auto error = force_remove(dir / "deep");
         for (int fd : hogs) close(fd);
-        if (error != 0) return "removal with three descriptors left failed: " + os_error_text(error);
+        if (error) return "removal with three descriptors left failed: " + error->text();
         return present(dir / "deep") ? "the tree is still there" : "";
     });
     EXPECT_EQ(failure, "");
@@ -267,10 +268,9 @@ TEST(ForceRemove, ReadOnlyFoldersAndFilesAreRemovedByTheirOwner) {
 
     const std::string failure = test::in_child([&]() -> std::string {
         if (!test::drop_privileges()) return "cannot drop privileges";
-        if (int e = force_remove(mine / "ro")) return "read-only tree: " + os_error_text(e);
-        if (int e = force_remove(mine / "alone.txt")) return "read-only file: " + os_error_text(e);
-        if (int e = force_remove(mine / "unlistable" / "f.txt"))
-            return "file in an unlistable folder: " + os_error_text(e);
+        if (auto e = force_remove(mine / "ro")) return "read-only tree: " + e->text();
+        if (auto e = force_remove(mine / "alone.txt")) return "read-only file: " + e->text();
+        if (auto e = force_remove(mine / "unlistable" / "f.txt")) return "file in an unlistable folder: " + e->text();
         return "";
     });
     EXPECT_EQ(failure, "");
@@ -304,10 +304,10 @@ TEST(ForceRemove, RefusedEntriesStayAndTheFirstInListingOrderIsReturned) {
 
     const std::string failure = test::in_child([&]() -> std::string {
         if (!test::drop_privileges()) return "cannot drop privileges";
-        const int error = force_remove(box);
-        if (error != expected)
-            return "returned " + os_error_text(error) + ", expected " + os_error_text(expected);
-        if (force_remove(box / "theirs.txt") != EPERM) return "a single refused file must give its error";
+        const auto error = force_remove(box);
+        if (error != SystemError(expected))
+            return "returned " + (error ? error->text() : "success") + ", expected " + os_error_text(expected);
+        if (force_remove(box / "theirs.txt") != SystemError(EPERM)) return "a single refused file must give its error";
         return "";
     });
     EXPECT_EQ(failure, "");

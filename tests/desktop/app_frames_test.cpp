@@ -328,7 +328,7 @@ TEST_F(AppFrames, SpeedTestOutcomeIsStoredAsFiguresOrAsErrorText) {
     app.speed_job.emplace(SpeedJob{std::move(rx), make_counter()});
     imgui.frame(app);
     EXPECT_TRUE(app.speed_job);
-    tx.send(SpeedTestOutcome{std::nullopt, 28, "No space left on device (os error 28)"});
+    tx.send(SpeedTestOutcome{std::nullopt, SystemError(28)});
     imgui.frame(app);
     EXPECT_FALSE(app.speed_job);
     ASSERT_TRUE(app.speed_result);
@@ -336,7 +336,7 @@ TEST_F(AppFrames, SpeedTestOutcomeIsStoredAsFiguresOrAsErrorText) {
 
     auto [tx2, rx2] = make_channel<SpeedTestOutcome>();
     app.speed_job.emplace(SpeedJob{std::move(rx2), make_counter()});
-    tx2.send(SpeedTestOutcome{SpeedTestResult{2e9, 3e9}, 0, ""});
+    tx2.send(SpeedTestOutcome{SpeedTestResult{2e9, 3e9}, std::nullopt});
     imgui.frame(app);
     EXPECT_EQ(std::get<SpeedTestResult>(*app.speed_result).read_bps, 3e9);
 }

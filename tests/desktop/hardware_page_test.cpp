@@ -266,7 +266,7 @@ TEST_F(HardwarePage, TheButtonRunsOneTestAtATimeAndOffersARepeat) {
     EXPECT_EQ(app.speed_job->bytes, running) << "no second test";
 
     // Its outcome replaces the failure; the result line comes back.
-    tx.send(SpeedTestOutcome{SpeedTestResult{2e9, 3e9}, 0, ""});
+    tx.send(SpeedTestOutcome{SpeedTestResult{2e9, 3e9}, std::nullopt});
     poll();
     const std::string done = frame();
     EXPECT_TRUE(contains(done, "yazma 2000 MB/s · okuma 3000 MB/s")) << done;

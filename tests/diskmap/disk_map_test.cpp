@@ -403,7 +403,7 @@ TEST(DiskMap, FilesBelowPathsLongerThanTheSystemAcceptsAreMeasured) {
         ASSERT_EQ(node->children.size(), 1u);
         EXPECT_EQ(node->children[0].name, "bottom.bin");
     }
-    EXPECT_EQ(force_remove(dir / name), 0);
+    EXPECT_EQ(force_remove(dir / name), std::nullopt);
 }
 
 // A chain of 100,000 folders with a file at every 1000th level and the last, and a side folder with a
@@ -442,7 +442,7 @@ TEST(DiskMap, HundredThousandLevelChainIsMeasuredExactlyUnderALowDescriptorLimit
         }
         EXPECT_EQ(level, kDepth) << "the chain breaks off at this level";
     }
-    EXPECT_EQ(force_remove(dir / "d"), 0);
+    EXPECT_EQ(force_remove(dir / "d"), std::nullopt);
 }
 
 // With hardly a descriptor left to the process, the walk closes what it keeps and reopens folders by

@@ -1,4 +1,4 @@
-// The error value of failed system calls and its conversions to the older result shapes.
+// The error value of failed system calls and the result that holds a value or one.
 #include "platform/errors.h"
 
 #include <gtest/gtest.h>
@@ -18,46 +18,23 @@ TEST(SystemError, CarriesTheCodeAndTheSystemText) {
     EXPECT_EQ(other.text(), "no config folder");
 }
 
-TEST(SystemError, ConversionsNeverTurnAFailureIntoSuccess) {
-    const struct {
-        std::optional<SystemError> error;
-        int code;                         // the bare-code shape, 0 = success
-        std::optional<std::string> text;  // the optional-text shape, nothing = success
-    } cases[] = {
-        {std::nullopt, 0, std::nullopt},
-        {SystemError(ENOENT), ENOENT, "No such file or directory (os error 2)"},
-        {SystemError::other("no config folder"), EINVAL, "no config folder"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(error_code(c.error), c.code);
-        EXPECT_EQ(error_text(c.error), c.text);
-    }
+TEST(SystemError, OnlyCodeZeroIsSuccess) {
     EXPECT_EQ(system_error(0), std::nullopt);
     EXPECT_EQ(system_error(EBUSY), SystemError(EBUSY));
 }
 
-TEST(SystemResult, FromAndBackToTheOutParameterShape) {
-    auto found = SystemResult<std::string>::from(std::string("data"), 0);
+TEST(SystemResult, HoldsTheValueOrTheError) {
+    SystemResult<std::string> found = std::string("data");
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, "data");
-    int code = -1;
-    EXPECT_EQ(std::move(found).take(code), "data");
-    EXPECT_EQ(code, 0);
 
-    auto missing = SystemResult<std::string>::from(std::nullopt, ENOENT);
+    const SystemResult<std::string> missing = SystemError(ENOENT);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), SystemError(ENOENT));
-    EXPECT_EQ(std::move(missing).take(code), std::nullopt);
-    EXPECT_EQ(code, ENOENT);
 
-    // No value and no code: still a failure, with a code that says so.
-    auto unexplained = SystemResult<std::string>::from(std::nullopt, 0);
-    ASSERT_FALSE(unexplained);
-    EXPECT_EQ(unexplained.error().code(), EINVAL);
-
-    SystemResult<int> other = SystemError::other("no config folder");
-    EXPECT_EQ(std::move(other).take(code), std::nullopt);
-    EXPECT_EQ(code, EINVAL) << "a failure of no system kind must not read as 0";
+    const SystemResult<int> other = SystemError::other("no config folder");
+    ASSERT_FALSE(other) << "a failure of no system kind is still a failure";
+    EXPECT_EQ(other.error().text(), "no config folder");
 }
 
 }  // namespace kovalith

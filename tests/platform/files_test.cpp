@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 
 namespace kovalith {
@@ -63,10 +64,10 @@ TEST(WriteFileAtomic, ReplacesWholeAndLeavesNoTemporaryFile) {
     test::TempDir dir;
     const auto target = dir / "telemetry";
     test::write_file(target, "old content that is longer");
-    EXPECT_EQ(write_file_atomic(target, "new\n"), 0);
+    EXPECT_EQ(write_file_atomic(target, "new\n"), std::nullopt);
     EXPECT_EQ(read_whole_file(target), "new\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1);
-    EXPECT_NE(write_file_atomic(dir / "missing" / "file", "x"), 0);
+    EXPECT_EQ(write_file_atomic(dir / "missing" / "file", "x"), SystemError(ENOENT));
 }
 
 }  // namespace kovalith

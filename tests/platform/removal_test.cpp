@@ -19,11 +19,10 @@ int reach_as_user(const fs::path& path) {
     const std::string failure = test::in_child([&]() -> std::string {
         if (!test::drop_privileges()) return "cannot drop to user 65534";
         fs::path name;
-        int error = 0;
-        const auto holder = RemovalDir::open_holder(path, name, error);
-        if (!holder) return "error " + std::to_string(error);
+        const auto holder = RemovalDir::open_holder(path, name);
+        if (!holder.ok()) return "error " + std::to_string(holder.error().code());
         EntryKind kind = EntryKind::Other;
-        if (name != "item" || holder->entry_kind(name, kind) != 0 || kind != EntryKind::File)
+        if (name != "item" || holder->entry_kind(name, kind) || kind != EntryKind::File)
             return "reached a holder without the item";
         return {};
     });
@@ -72,9 +71,9 @@ TEST(RemovalDirOpenHolder, AFolderOnTheWayThatIsAFileFailsAsNotAFolder) {
         test::TempDir dir;
         test::write_file(dir / "file", "x");
         fs::path name;
-        int error = 0;
-        EXPECT_FALSE(RemovalDir::open_holder(dir / "file" / "item", name, error).has_value());
-        EXPECT_EQ(error, ENOTDIR) << (openat2 ? "openat2" : "walk by hand");
+        const auto holder = RemovalDir::open_holder(dir / "file" / "item", name);
+        ASSERT_FALSE(holder.ok());
+        EXPECT_EQ(holder.error(), SystemError(ENOTDIR)) << (openat2 ? "openat2" : "walk by hand");
     }
     detail::allow_openat2(true);
 }
@@ -107,11 +106,11 @@ TEST(RemovalDirOpenHolder, AsRootOnlyTheLinksInTheFileSystemsRootAreFollowed) {
         detail::allow_openat2(openat2);
         const char* how = openat2 ? "openat2" : "walk by hand";
         fs::path name;
-        int error = 0;
-        EXPECT_FALSE(RemovalDir::open_holder(dir / "link" / "item", name, error).has_value()) << how;
-        EXPECT_EQ(error, ELOOP) << how;
-        error = 0;
-        EXPECT_TRUE(RemovalDir::open_holder(top / "item", name, error).has_value()) << how << ": error " << error;
+        auto holder = RemovalDir::open_holder(dir / "link" / "item", name);
+        ASSERT_FALSE(holder.ok()) << how;
+        EXPECT_EQ(holder.error(), SystemError(ELOOP)) << how;
+        holder = RemovalDir::open_holder(top / "item", name);
+        EXPECT_TRUE(holder.ok()) << how << ": " << holder.error().text();
     }
     detail::allow_openat2(true);
     fs::remove(top);

@@ -104,9 +104,9 @@ TEST(Reveal, NothingToStartIsReportedAsText) {
     test::TempDir dir;
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
     setenv("PATH", dir.path.c_str(), 1);  // no folder opener either
-    const std::optional<std::string> error = reveal_path(dir / "f");
+    const auto error = reveal_path(dir / "f");
     ASSERT_TRUE(error);
-    EXPECT_NE(error->find("xdg-open could not be started"), std::string::npos) << *error;
+    EXPECT_NE(error->text().find("xdg-open could not be started"), std::string::npos) << error->text();
 }
 
 }  // namespace

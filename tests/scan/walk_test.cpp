@@ -361,7 +361,7 @@ TEST(ScanWalk, FilesBelowPathsLongerThanTheSystemAcceptsAreFound) {
     ASSERT_NE(item, nullptr) << "the deepest file is missing";
     EXPECT_EQ(item->category, Category::Junk);
     EXPECT_EQ(item->size, 4u);
-    EXPECT_EQ(force_remove(tmp / name), 0);
+    EXPECT_EQ(force_remove(tmp / name), std::nullopt);
 }
 
 TEST(ScanWalk, UnreadableFolderIsPassedOver) {

@@ -39,7 +39,7 @@ TEST(SpeedTest, ZeroBytesStillRunsAllPhasesAndGivesZeroSpeeds) {
     test::TempDir dir;
     auto progress = make_counter();
     const auto outcome = speed_test(dir.path, 0, progress);
-    ASSERT_TRUE(outcome.result.has_value()) << outcome.error_text;
+    ASSERT_TRUE(outcome.result.has_value()) << outcome.error->text();
     EXPECT_EQ(outcome.result->write_bps, 0.0);
     EXPECT_EQ(outcome.result->read_bps, 0.0);
     EXPECT_EQ(progress->load(), 0u);
@@ -66,7 +66,7 @@ TEST(SpeedTest, TwentyMebibytesProgressInWholeBlocksThenReads) {
     done = true;
     watcher.join();
 
-    ASSERT_TRUE(outcome.result.has_value()) << outcome.error_text;
+    ASSERT_TRUE(outcome.result.has_value()) << outcome.error->text();
     EXPECT_GT(outcome.result->write_bps, 0.0);
     EXPECT_GT(outcome.result->read_bps, 0.0);
     EXPECT_EQ(progress->load(), 2 * total);
@@ -89,7 +89,7 @@ TEST(SpeedTest, LeftoverFileIsTruncatedReusedAndRemoved) {
     auto progress = make_counter();
     const uint64_t total = 4096;
     const auto outcome = speed_test(dir.path, total, progress);
-    ASSERT_TRUE(outcome.result.has_value()) << outcome.error_text;
+    ASSERT_TRUE(outcome.result.has_value()) << outcome.error->text();
     // Read back exactly what was written: the old 3 MiB were cut off.
     EXPECT_EQ(progress->load(), 2 * total);
     EXPECT_FALSE(std::filesystem::exists(leftover));
@@ -100,8 +100,9 @@ TEST(SpeedTest, MissingFolderEndsWithTheCreationError) {
     auto progress = make_counter();
     const auto outcome = speed_test(dir / "missing", kMiB, progress);
     EXPECT_FALSE(outcome.result.has_value());
-    EXPECT_EQ(outcome.error, ENOENT);
-    EXPECT_NE(outcome.error_text.find("(os error 2)"), std::string::npos) << outcome.error_text;
+    ASSERT_TRUE(outcome.error.has_value());
+    EXPECT_EQ(outcome.error->code(), ENOENT);
+    EXPECT_NE(outcome.error->text().find("(os error 2)"), std::string::npos) << outcome.error->text();
     EXPECT_EQ(progress->load(), 0u);
     EXPECT_TRUE(folder_is_empty(dir.path));
 }
@@ -117,8 +118,9 @@ TEST(SpeedTest, ReadOnlyFolderEndsWithTheCreationErrorAndLeavesNoFile) {
         auto progress = make_counter();
         const auto outcome = speed_test(folder, kMiB, progress);
         if (outcome.result) return "the test ran in a read-only folder";
-        if (outcome.error != EACCES) return "unexpected error: " + outcome.error_text;
-        if (outcome.error_text.find("(os error 13)") == std::string::npos) return "text: " + outcome.error_text;
+        if (!outcome.error) return "a failed test without its error";
+        if (outcome.error->code() != EACCES) return "unexpected error: " + outcome.error->text();
+        if (outcome.error->text().find("(os error 13)") == std::string::npos) return "text: " + outcome.error->text();
         return "";
     });
     EXPECT_EQ(failure, "");
@@ -140,7 +142,8 @@ TEST(SpeedTest, AFileSizeLimitEndsWithTooLargeAndLeavesNoFile) {
         auto progress = make_counter();
         const auto outcome = speed_test(dir.path, 20 * kMiB, progress);
         if (outcome.result) return "the test passed the file-size limit";
-        if (outcome.error_text != "File too large (os error 27)") return "error text: " + outcome.error_text;
+        if (!outcome.error) return "a failed test without its error";
+        if (outcome.error->text() != "File too large (os error 27)") return "error text: " + outcome.error->text();
         if (!folder_is_empty(dir.path)) return "the test file was left behind";
         return "";
     });

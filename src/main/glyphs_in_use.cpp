@@ -36,8 +36,9 @@ Record& record() {
 ImWchar use_character(char32_t c) {
     Record& r = record();
     if (c <= 0xFFFF) {
-        // Control characters have no glyph; private-use ones are the atlas's own (a text drawn twice).
-        if (c < 0x20 || (c >= 0xE000 && c <= 0xF8FF)) return static_cast<ImWchar>(c);
+        // Control characters have no glyph; private-use ones are the atlas's own (a text drawn twice);
+        // Latin-1 is always in the interface's ranges, so most characters of a frame take no lock.
+        if (c <= 0xFF || (c >= 0xE000 && c <= 0xF8FF)) return static_cast<ImWchar>(c);
         std::lock_guard lock(r.mutex);
         if (!r.known.test(c)) {
             r.known.set(c);

@@ -229,7 +229,7 @@ TEST(WriteFileAtomic, ASaveThroughALinkReplacesWhereItLeadsAndKeepsTheLink) {
 // temporaries, and only those whose process is gone are removed; every other file is the user's.
 TEST(WriteFileAtomic, RemovesOnlyItsOwnTemporariesWhoseWriterIsGone) {
     const std::string gone = "999999999";  // above any process id the system gives
-    const std::string running = std::to_string(getpid());
+    const std::string running = std::to_string(getppid());  // not this process: its own save would take the name
     const struct {
         std::string name;
         bool removed;

@@ -31,9 +31,8 @@ SystemResult<File> File::create(const std::filesystem::path& path, unsigned perm
     return file;
 }
 
-SystemResult<File> File::open_regular(const std::filesystem::path& path, uint64_t& size, FinalLink link) {
-    const int no_follow = link == FinalLink::Refused ? O_NOFOLLOW : 0;
-    const int fd = open_any_length(path.native(), O_RDONLY | O_NONBLOCK | no_follow);
+SystemResult<File> File::open_regular(const std::filesystem::path& path, uint64_t& size) {
+    const int fd = open_any_length(path.native(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return SystemError(errno);
     File file(fd);
     struct stat st;
@@ -130,10 +129,60 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
     return read_to_end(*file, UINT64_MAX);
 }
 
+namespace {
+
+// How many links are followed to a file, as the kernel's own limit for a path.
+constexpr int kMaxLinks = 40;
+
+// Where the links at `path` lead: `path` itself when it is no link (or nothing is there), else the end
+// of its chain of links, each relative target taken from its link's folder. Every link is pinned while
+// its owner and its target are read, so what is checked is what is followed; a link that belongs to
+// neither the running user nor root gives the not-permitted code, an endless chain the too-many-links
+// code. What the end is, and whether it exists, is the caller's to find out.
+SystemResult<std::filesystem::path> follow_own_links(std::filesystem::path path) {
+    for (int links = 0;; ++links) {
+        const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) return path;  // nothing there yet
+            return SystemError(errno);
+        }
+        struct stat st;
+        if (fstat(fd, &st) != 0) {
+            const SystemError error(errno);
+            ::close(fd);
+            return error;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            ::close(fd);
+            return path;
+        }
+        const bool own = st.st_uid == geteuid() || st.st_uid == 0;
+        std::string target(PATH_MAX + 1, '\0');
+        const ssize_t length = own && links < kMaxLinks ? readlinkat(fd, "", target.data(), target.size()) : 0;
+        const int read_error = errno;
+        ::close(fd);
+        if (!own) return SystemError(EPERM);
+        if (links == kMaxLinks) return SystemError(ELOOP);
+        if (length < 0) return SystemError(read_error);
+        if (static_cast<size_t>(length) >= target.size()) return SystemError(ENAMETOOLONG);
+        target.resize(static_cast<size_t>(length));
+        path = path.parent_path() / target;  // an absolute target replaces the folder
+    }
+}
+
+}  // namespace
+
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes,
-                                             File::FinalLink link) {
+                                             FinalLink link) {
+    std::filesystem::path end = path;
+    if (link == FinalLink::Followed) {
+        auto followed = follow_own_links(path);
+        if (!followed) return std::nullopt;
+        end = std::move(*followed);
+    }
     uint64_t size = 0;
-    auto file = File::open_regular(path, size, link);
+    // Never through a link here: one put in place since the chain was followed is refused.
+    auto file = File::open_regular(end, size);
     if (!file || size > max_bytes) return std::nullopt;
     // A file that grew past the limit since it was measured is refused all the same.
     return read_to_end(*file, max_bytes);
@@ -177,31 +226,18 @@ void remove_stale_temporaries(const std::filesystem::path& path) {
     closedir(dir);
 }
 
-// How many links a save follows to the file it replaces, as the kernel's own limit for a path.
-constexpr int kMaxLinks = 40;
-
-// The file a save of `path` replaces: `path` itself unless it is a link, else where its links lead (a
-// relative target taken from the link's folder), which need not exist yet. A link's end that exists and
-// is not a regular file gives the invalid-argument code; an endless chain the too-many-links code.
-SystemResult<std::filesystem::path> save_target(std::filesystem::path path) {
-    for (int links = 0;; ++links) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT) return path;  // nothing there yet, also at the end of a link
-            return SystemError(errno);
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            if (links > 0 && !S_ISREG(st.st_mode)) return SystemError(EINVAL);
-            return path;
-        }
-        if (links == kMaxLinks) return SystemError(ELOOP);
-        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-        if (length < 0) return SystemError(errno);
-        if (static_cast<size_t>(length) >= target.size()) return SystemError(ENAMETOOLONG);
-        target.resize(static_cast<size_t>(length));
-        path = path.parent_path() / target;  // an absolute target replaces the folder
+// The file a save of `path` replaces: the end of its own links (follow_own_links), which need not exist
+// yet. A link's end that exists and is not a regular file gives the invalid-argument code.
+SystemResult<std::filesystem::path> save_target(const std::filesystem::path& path) {
+    auto end = follow_own_links(path);
+    if (!end || *end == path) return end;
+    struct stat st;
+    if (lstat(end->c_str(), &st) != 0) {
+        if (errno == ENOENT) return end;  // a link to a file not written yet
+        return SystemError(errno);
     }
+    if (!S_ISREG(st.st_mode)) return SystemError(EINVAL);
+    return end;
 }
 
 }  // namespace

@@ -258,4 +258,37 @@ TEST(WriteFileAtomic, RemovesOnlyItsOwnTemporariesWhoseWriterIsGone) {
     EXPECT_EQ(names.count("telemetry"), 1u);
 }
 
+// A program running as root that was given a user's home shares the settings folder with that user: a
+// link there that the user made, or one on the way, is neither read through nor saved through, so the
+// user cannot point root's reads and writes at a file of their choosing. Its own links are followed.
+TEST(WriteFileAtomic, ALinkOfAnotherUserIsNeitherReadNorSavedThrough) {
+    namespace fs = std::filesystem;
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make links that belong to another user";
+    const struct {
+        const char* what;
+        uid_t first, second;  // owners of telemetry -> mid -> real/secret
+        bool followed;
+    } cases[] = {
+        {"links of its own", 0, 0, true},
+        {"a link of another user", 65534, 0, false},
+        {"a link of another user on the way", 0, 65534, false},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::write_file(dir / "real" / "secret", "root only\n");
+        fs::create_symlink(dir / "real" / "secret", dir / "mid");
+        fs::create_symlink("mid", dir / "telemetry");
+        ASSERT_EQ(lchown((dir / "telemetry").c_str(), c.first, c.first), 0);
+        ASSERT_EQ(lchown((dir / "mid").c_str(), c.second, c.second), 0);
+
+        const auto read = read_regular_file(dir / "telemetry", 1 << 20, FinalLink::Followed);
+        EXPECT_EQ(read, c.followed ? std::optional<std::string>("root only\n") : std::nullopt) << c.what;
+        const auto error = write_file_atomic(dir / "telemetry", "new\n");
+        EXPECT_EQ(error, c.followed ? std::nullopt : std::optional<SystemError>(SystemError(EPERM))) << c.what;
+        EXPECT_EQ(test::read_file(dir / "real" / "secret"), c.followed ? "new\n" : "root only\n") << c.what;
+        EXPECT_TRUE(fs::is_symlink(dir / "telemetry")) << c.what;
+        EXPECT_EQ(names_in(dir / "real"), std::set<std::string>{"secret"}) << c.what;
+    }
+}
+
 }  // namespace kovalith

@@ -1,6 +1,7 @@
 // Reaching paths longer than the system takes in one call, in steps relative to open folders (Linux).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace kovalith {

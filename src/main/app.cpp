@@ -148,7 +148,7 @@ void App::ui() {
     }
 
     // 3. The clean outcome.
-    if (std::optional<AppliedClean> clean = apply_clean_outcome(clean_job, items, telemetry, kClient)) {
+    if (std::optional<AppliedClean> clean = apply_clean_outcome(*this, kClient)) {
         status = "✔ " + std::to_string(clean->removed) + " öğe temizlendi, " + format_size(clean->freed) + " yer açıldı";
         if (clean->first_error)
             status += " · " + std::to_string(clean->failed) + " öğe tamamen silinemedi: " + *clean->first_error;
@@ -172,7 +172,7 @@ void App::ui() {
     if (clean_job) ctx->request_repaint_after(kJobRepaint);
 
     // 7. Every scan message waiting, in order; the shown category follows the results when it has none.
-    while (std::optional<AppliedScan> applied = apply_scan_message(scan_job, items, phase, telemetry, kClient)) {
+    while (std::optional<AppliedScan> applied = apply_scan_message(*this, kClient)) {
         has_results = true;
         if (applied->phase == ScanPhase::Done) files_scanned = applied->files_seen;
         category = shown_category(items, category);

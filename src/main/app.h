@@ -24,6 +24,7 @@
 #include "scan/records.h"
 #include "session/result_list.h"
 #include "session/scan_job.h"
+#include "session/session.h"
 #include "speedtest/speed_test.h"
 #include "telemetry/telemetry.h"
 #include "theme.h"
@@ -60,7 +61,9 @@ struct SpeedJob {
 // The outcome of the last speed test as the page shows it: the figures, or the error's text.
 using SpeedResult = std::variant<SpeedTestResult, std::string>;
 
-struct App {
+// The desktop program's state: the session it shares with the terminal program (jobs, result list,
+// phase, statistics settings) and what its pages show.
+struct App : Session {
     // Shared with the workers for their repaint requests.
     Gui gui;
     // The toolkit's styles and fonts; `dark` picks the style in effect.
@@ -69,16 +72,12 @@ struct App {
     FontSet fonts;
 
     std::optional<Texture> logo;
-    std::optional<ScanJob> scan_job;
-    std::optional<CleanJob> clean_job;
     std::optional<Receiver<std::vector<HwComponent>>> hardware_rx;
     std::optional<DiskmapJob> diskmap_job;
     std::optional<SpeedJob> speed_job;
     std::optional<Receiver<std::string>> applock_rx;  // messages of an app-lock service; none exists
     std::string folder;
-    ResultList items;
     std::string status;
-    Telemetry telemetry;
     std::filesystem::path diskmap_folder;
     std::vector<size_t> diskmap_stack;
     AppLockConfig applock_config;
@@ -100,7 +99,6 @@ struct App {
     bool scan_requested = false;
     bool open_sent = false;
     bool settings_unlocked = false;
-    ScanPhase phase = ScanPhase::Done;
     Category category = Category::Duplicate;
     Page page = Page::Categories;
     // The rows of the shown category's result list, built again only when the list or the category changed.

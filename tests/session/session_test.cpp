@@ -16,6 +16,7 @@
 #include "session/selection_carry.h"
 #include "session/session.h"
 #include "telemetry/sender.h"
+#include "test_support.h"
 
 namespace kovalith {
 namespace {
@@ -328,6 +329,59 @@ TEST(ShownCategory, SwitchesToTheFirstNonEmptyCategoryOnlyWhenTheShownOneIsEmpty
     for (const Case& c : cases)
         EXPECT_EQ(shown_category(ResultList(c.list), c.shown), c.expected)
             << "shown " << int(c.shown) << ", " << c.list.size() << " items";
+}
+
+// ---- The session's clean rule and start-folder check.
+
+TEST(Session, CleanMayStartOnlyWithASelectionAndNoJobRunning) {
+    struct Case {
+        const char* what;
+        bool scanning;
+        bool cleaning;
+        bool selected;
+        bool can_clean;
+    } cases[] = {
+        {"idle with a selection", false, false, true, true},
+        {"idle without a selection", false, false, false, false},
+        {"a scan runs, in any phase", true, false, true, false},
+        {"a deletion runs", false, true, true, false},
+        {"both run", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        session.items = {item("/h/a.log", Category::Junk, false), item("/h/b.iso", Category::Large, c.selected)};
+        if (c.scanning) session.scan_job = ScanJob{make_channel<ScanMsg>().second, make_counter()};
+        if (c.cleaning) session.clean_job = CleanJob{make_channel<CleanResult>().second, make_counter(), 1};
+        EXPECT_EQ(session.can_clean(), c.can_clean) << c.what;
+    }
+}
+
+TEST(Session, StartFolderMustBeAnExistingFolderOrALinkToOne) {
+    test::TempDir dir;
+    test::write_file(dir / "file.txt", "x");
+    std::filesystem::create_directory(dir / "Belgeler ğüşıöç");
+    std::filesystem::create_symlink(dir.path, dir / "to-folder");
+    std::filesystem::create_symlink(dir / "file.txt", dir / "to-file");
+    std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+    const std::filesystem::path odd = dir / std::string("ad\xff\xfe");  // not UTF-8
+    std::filesystem::create_directory(odd);
+    struct Case {
+        std::filesystem::path folder;
+        std::optional<std::string> notice;
+    } cases[] = {
+        {dir.path, std::nullopt},
+        {dir / "Belgeler ğüşıöç", std::nullopt},
+        {dir / "to-folder", std::nullopt},
+        {odd, std::nullopt},
+        {dir / "file.txt", "Klasör bulunamadı: " + (dir / "file.txt").string()},
+        {dir / "to-file", "Klasör bulunamadı: " + (dir / "to-file").string()},
+        {dir / "dangling", "Klasör bulunamadı: " + (dir / "dangling").string()},
+        {"/no/such/folder", "Klasör bulunamadı: /no/such/folder"},
+        {" " + dir.path.string(), "Klasör bulunamadı: " + (" " + dir.path.string())},  // not trimmed here
+        {"", "Klasör bulunamadı: "},
+        {odd / "missing", "Klasör bulunamadı: " + (dir / "ad\uFFFD\uFFFD" / "missing").string()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(folder_not_found(c.folder), c.notice) << c.folder;
 }
 
 // ---- Applying the clean outcome.

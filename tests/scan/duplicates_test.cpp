@@ -1,6 +1,6 @@
 #include "scan/duplicates.h"
 
-#include "scan/paths.h"
+#include "util/path_compare.h"
 #include "scan_fixture.h"
 
 #include <gtest/gtest.h>

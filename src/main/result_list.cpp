@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include <imgui_internal.h>
-
 #include "emoji.h"
+#include "imgui_internals.h"
 #include "page_widgets.h"
 #include "panels.h"
 #include "platform/path_text.h"
@@ -53,7 +52,7 @@ void paint(ImDrawList* dl, const App& app, float size, ImVec2 pos, ImU32 colour,
     if (text.empty()) return;
     const std::string shown = remap(text);
     dl->AddText(font_at(app, size), size, pos, colour, shown.data(), shown.data() + shown.size());
-    ImGui::LogRenderedText(&pos, shown.data(), shown.data() + shown.size());  // ImGui's text log, when on
+    log_rendered_text(pos, shown.data(), shown.data() + shown.size());  // ImGui's text log, when on
 }
 
 ImVec2 measure(const App& app, float size, std::string_view text) {

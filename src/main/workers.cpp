@@ -50,13 +50,13 @@ void start_diskmap(App& app, const Gui& gui) {
     app.diskmap_job.emplace(DiskmapJob{std::move(rx), std::move(counter)});
 }
 
-void start_speed_test(App& app, const Gui& gui) {
+void start_speed_test(SpeedTestView& speed, const Gui& gui) {
     Counter progress = make_counter();
     auto [tx, rx] = make_channel<SpeedTestOutcome>();
     spawn_detached([tx = std::move(tx), progress, gui]() mutable {
         speed_test_worker(std::move(tx), std::move(progress), std::move(gui));
     });
-    app.speed_job.emplace(SpeedJob{std::move(rx), std::move(progress)});
+    speed.speed_job.emplace(SpeedJob{std::move(rx), std::move(progress)});
 }
 
 void scan_worker(Sender<ScanMsg> tx, std::filesystem::path folder, Gui gui, Counter files_seen) {

@@ -11,7 +11,7 @@
 #include "hardware/brand.h"
 #include "hardware_page.h"
 #include "panels.h"
-#include "system_pages_support.h"
+#include "desktop_fixture.h"
 #include "theme.h"
 #include "turkish_locale.h"
 #include "workers.h"

@@ -17,7 +17,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "desktop_support.h"
+#include "desktop_fixture.h"
 
 namespace kovalith {
 namespace {

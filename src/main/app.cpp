@@ -7,8 +7,7 @@
 #include <chrono>
 #include <utility>
 
-#include <imgui_internal.h>
-
+#include "imgui_internals.h"
 #include "panels.h"
 #include "platform/folders.h"
 #include "platform/path_text.h"
@@ -65,23 +64,11 @@ struct Dialog {
     std::function<void()> on_close_request;  // empty: the dialog ignores such requests
 };
 
-// Closes the popup `name` of the current level when ImGui still holds it open: a modal that is no longer
-// drawn would otherwise keep blocking the window.
-void close_if_open(const char* name) {
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    const ImGuiID id = ImGui::GetID(name);
-    for (int n = 0; n < g.OpenPopupStack.Size; ++n)
-        if (g.OpenPopupStack[n].PopupId == id) {
-            ImGui::ClosePopupToLevel(n, true);
-            return;
-        }
-}
-
 // Shows the dialogs from `first` on, each later one above the earlier ones (a modal opened inside another
 // stacks above it). Only the topmost dialog hears a close request.
 void show_dialogs(const std::vector<Dialog>& dialogs, size_t first) {
     size_t i = first;
-    for (; i < dialogs.size() && !dialogs[i].shown(); ++i) close_if_open(dialogs[i].name);
+    for (; i < dialogs.size() && !dialogs[i].shown(); ++i) close_popup_if_open(dialogs[i].name);
     if (i == dialogs.size()) return;
     const Dialog& d = dialogs[i];
     bool later_shown = false;
@@ -148,7 +135,7 @@ void App::ui() {
     }
 
     // 3. The clean outcome.
-    if (std::optional<AppliedClean> clean = apply_clean_outcome(clean_job, items, telemetry, kClient)) {
+    if (std::optional<AppliedClean> clean = apply_clean_outcome(*this, kClient)) {
         status = "✔ " + std::to_string(clean->removed) + " öğe temizlendi, " + format_size(clean->freed) + " yer açıldı";
         if (clean->first_error)
             status += " · " + std::to_string(clean->failed) + " öğe tamamen silinemedi: " + *clean->first_error;
@@ -172,7 +159,7 @@ void App::ui() {
     if (clean_job) ctx->request_repaint_after(kJobRepaint);
 
     // 7. Every scan message waiting, in order; the shown category follows the results when it has none.
-    while (std::optional<AppliedScan> applied = apply_scan_message(scan_job, items, phase, telemetry, kClient)) {
+    while (std::optional<AppliedScan> applied = apply_scan_message(*this, kClient)) {
         has_results = true;
         if (applied->phase == ScanPhase::Done) files_scanned = applied->files_seen;
         category = shown_category(items, category);
@@ -251,8 +238,7 @@ void App::ui() {
         Dialog{"applock", [this] { return pending_app.has_value(); },
                [this] {
                    bool close = false;
-                   applock_prompt_dialog(fonts, app_display_name(*pending_app), applock_config, applock_state,
-                                         password_input, applock_message, *pending_app, close);
+                   applock_prompt_dialog(fonts, *this, close);
                    if (close) {
                        pending_app.reset();
                        applock_message.clear();

@@ -4,7 +4,6 @@
 #include <array>
 #include <string>
 
-#include <imgui_internal.h>
 
 #include "emoji.h"
 #include "page_widgets.h"

@@ -3,7 +3,7 @@
 
 #include "platform/dir_listing.h"
 #include "platform/file_io.h"
-#include "scan/paths.h"
+#include "util/path_compare.h"
 
 #include <openssl/evp.h>
 

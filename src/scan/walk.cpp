@@ -4,7 +4,7 @@
 #include "platform/dir_listing.h"
 #include "platform/path_text.h"
 #include "scan/duplicates.h"
-#include "scan/paths.h"
+#include "util/path_compare.h"
 #include "scan/read_ahead.h"
 #include "scan/snapshot.h"
 

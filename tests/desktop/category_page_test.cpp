@@ -14,7 +14,7 @@
 #include <imgui_internal.h>
 
 #include "desktop.h"
-#include "desktop_support.h"
+#include "desktop_fixture.h"
 #include "drawn_text.h"
 #include "emoji.h"
 #include "glyphs_in_use.h"
@@ -34,19 +34,15 @@ FoundItem item(std::string path, Category category, bool selected, uint64_t size
 
 // A started App with the statistics question answered, its frames run headless with ImGui's text log on,
 // so that every frame returns the texts it drew.
-class CategoryPage : public ::testing::Test {
+class CategoryPage : public test::DesktopTest {
 protected:
-    test::FakeHome home;
-    test::HeadlessImGui imgui{true};
-    std::shared_ptr<test::RecordingGui> gui = std::make_shared<test::RecordingGui>();
-    RgbaImage icon{256, 256, std::vector<uint8_t>(256 * 256 * 4, 255)};
-    std::optional<Sender<std::vector<HwComponent>>> hardware_tx;
+    CategoryPage() : DesktopTest(true) {}
     App app;
 
     void SetUp() override {
-        app = test::start_app(gui, icon, hardware_tx);
+        DesktopTest::SetUp();
+        app = start();
         app.telemetry.consent_state = ConsentState::Declined;
-        app.fonts = imgui.fonts;
         frame();  // new windows are hidden on their first frame and placed on their second
         frame();
     }
@@ -72,12 +68,6 @@ protected:
         app.has_results = true;
         app.phase = phase;
         app.category = category;
-    }
-
-    static ImGuiWindow* window(const std::string& part) {
-        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-            if (w->Active && std::string(w->Name).find(part) != std::string::npos) return w;
-        return nullptr;
     }
 
     // The centre of the widget with the id `id` (the part after "###") in the window `in`, found by pointing

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop.h"
-#include "desktop_support.h"
+#include "desktop_fixture.h"
 #include "emoji.h"
 #include "fonts.h"
 #include "glyphs_in_use.h"

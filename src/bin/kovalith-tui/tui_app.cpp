@@ -28,7 +28,8 @@ bool is_char(const Key& key, std::u32string_view chars) {
 }  // namespace
 
 TuiApp::TuiApp(std::filesystem::path folder_, Telemetry telemetry_)
-    : folder(std::move(folder_)), telemetry(std::move(telemetry_)) {
+    : folder(std::move(folder_)) {
+    telemetry = std::move(telemetry_);
     dialog = telemetry.consent_state == ConsentState::NotAsked ? TuiDialog::Consent : TuiDialog::Closed;
 }
 
@@ -54,12 +55,12 @@ IoStatus TuiApp::run(Terminal& terminal) {
 }
 
 void TuiApp::apply_scan_messages() {
-    while (std::optional<AppliedScan> applied = apply_scan_message(scan_job, items, phase, telemetry, kClient))
+    while (std::optional<AppliedScan> applied = apply_scan_message(*this, kClient))
         if (applied->replaced_empty) cursor = 0;
 }
 
 void TuiApp::apply_clean_outcome() {
-    const std::optional<AppliedClean> clean = kovalith::apply_clean_outcome(clean_job, items, telemetry, kClient);
+    const std::optional<AppliedClean> clean = kovalith::apply_clean_outcome(*this, kClient);
     if (!clean) return;
     status = std::to_string(clean->removed) + " öğe temizlendi (" + format_size(clean->freed) + ")";
     if (clean->first_error)
@@ -167,7 +168,7 @@ void TuiApp::request_clean(TuiDialog dialog_to_open) {
         status = "Kopyalar hâlâ karşılaştırılıyor, tarama bitince silebilirsiniz.";
         return;
     }
-    if (items.selected().count > 0) dialog = dialog_to_open;
+    if (can_clean()) dialog = dialog_to_open;
 }
 
 void TuiApp::next() { cursor = cursor ? saturating_add(*cursor, 1) : 0; }

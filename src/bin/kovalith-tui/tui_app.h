@@ -12,6 +12,7 @@
 #include "scan/records.h"
 #include "session/result_list.h"
 #include "session/scan_job.h"
+#include "session/session.h"
 #include "telemetry/telemetry.h"
 #include "terminal.h"
 #include "util/channel.h"
@@ -21,18 +22,15 @@ namespace kovalith {
 
 enum class TuiDialog : uint8_t { Closed = 0, Consent = 1, ConfirmClean = 2, ConfirmPermanent = 3 };
 
-// Everything the terminal program shows and changes; it lives on the UI thread only.
-struct TuiApp {
+// Everything the terminal program shows and changes: the session it shares with the desktop program
+// (jobs, result list, phase, statistics settings) and its own cursor, tab and dialog. It lives on the UI
+// thread only.
+struct TuiApp : Session {
     std::optional<size_t> cursor;     // row of the list cursor among the current category's rows
     size_t list_offset = 0;           // first visible row; kept by the list drawing
-    std::optional<ScanJob> scan_job;  // absent = no scan running
-    std::optional<CleanJob> clean_job;  // absent = no deletion running
     std::filesystem::path folder;     // the folder to scan, fixed for the run
-    ResultList items;
     std::string status;
-    Telemetry telemetry;
     unsigned tab = 0;  // 0 to 3, the number of the current category
-    ScanPhase phase = ScanPhase::Done;
     TuiDialog dialog = TuiDialog::Closed;
 
     // The initial state: the consent question is open when no answer is stored.

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
+#include <optional>
+#include <string>
 
 #include "curses_terminal.h"
 #include "platform/folders.h"
-#include "platform/path_text.h"
+#include "session/session.h"
 #include "telemetry/telemetry.h"
 #include "tui_app.h"
 
@@ -41,9 +42,8 @@ int tui_main(int argc, char** argv) {
     set_text_locale();
     const std::filesystem::path folder =
         argc > 1 ? std::filesystem::path(argv[1]) : known_folder(KnownFolder::Profile).value_or(std::filesystem::path());
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        std::fprintf(stderr, "Klasör bulunamadı: %s\n", path_display(folder).c_str());
+    if (const std::optional<std::string> notice = folder_not_found(folder)) {
+        std::fprintf(stderr, "%s\n", notice->c_str());
         return 1;
     }
     IoStatus outcome;

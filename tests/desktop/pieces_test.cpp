@@ -110,7 +110,7 @@ TEST(Icon, BytesThatAreNotAPngDecodeToNothing) {
     EXPECT_FALSE(decode_png(gif)) << "only PNG is accepted";
 }
 
-TEST(Emoji, RemapMovesEmojiAboveTheBmpToPrivateUseAndDropsTheVariationSelector) {
+TEST(Emoji, RemapMovesEmojiAboveTheBmpToPrivateUseDropsTheVariationSelectorAndOrdersEachLine) {
     struct Case {
         std::string in, out;
     } cases[] = {
@@ -121,7 +121,11 @@ TEST(Emoji, RemapMovesEmojiAboveTheBmpToPrivateUseAndDropsTheVariationSelector) 
         {"▶ Haritala ☑ ⬇ ✨", "▶ Haritala ☑ ⬇ ✨"},
         {"😀 İğüşöç", "\uE100 İğüşöç"},  // an emoji of a name: the first private-use glyph for names
         {"a😀b", "a\uE100b"},             // the same emoji, the same glyph
-        {"bad \xF0\x9F\x94", "bad \xF0\x9F\x94"},  // a cut sequence is kept byte for byte
+        {"bad \xF0\x9F\x94", "bad \uFFFD"},  // a cut sequence is drawn as the replacement character
+        {"a\u200Db\u200E", "ab"},               // joiners and direction marks draw nothing
+        {"abc אבג", "abc גבא"},                  // a Latin first letter: left to right, the Hebrew reversed
+        {"אבג.txt", "txt.גבא"},                  // a Hebrew first letter: right to left
+        {"אב\nגד", "בא\nדג"},                   // each line on its own
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(remap(c.in), c.out) << c.in;

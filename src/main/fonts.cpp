@@ -266,8 +266,8 @@ public:
     ~LiveAtlas() {
         for (LiveFamily& family : families_) {
             if (family.own.face != nullptr) FT_Done_Face(family.own.face);
-            for (ScaledFace& f : family.fallbacks) FT_Done_Face(f.face);
         }
+        for (FT_Face face : opened_) FT_Done_Face(face);
         if (emoji_face_ != nullptr) FT_Done_Face(emoji_face_);
         if (library_ != nullptr) FT_Done_FreeType(library_);
     }
@@ -342,18 +342,26 @@ private:
         return {face, std::clamp(em, own_em * 0.75, own_em * 1.4)};
     }
 
-    // The face of `family` that draws `c`, opening the fallback the system names for it when none of the
-    // open ones has it; null when no outline font has it.
+    // The face of `family` that draws `c`: its own, one of its fallbacks, a fallback another family opened
+    // already (asking the system costs more than all the rendering), or the fallback the system names for
+    // it, opened now; null when no outline font has it.
     const ScaledFace* face_for(LiveFamily& family, char32_t c) {
         if (family.own.face != nullptr && FT_Get_Char_Index(family.own.face, c) != 0) return &family.own;
         for (const ScaledFace& f : family.fallbacks)
             if (FT_Get_Char_Index(f.face, c) != 0) return &f;
+        for (const LiveFamily& other : families_)
+            for (const ScaledFace& f : other.fallbacks)
+                if (&other != &family && FT_Get_Char_Index(f.face, c) != 0) {
+                    family.fallbacks.push_back(scaled_fallback(family, f.face));
+                    return &family.fallbacks.back();
+                }
         for (const FontCover& cover : fallback_fonts(family.name, {c})) {
             const auto key = std::make_pair(cover.file, cover.index);
             if (std::find(family.fallback_files.begin(), family.fallback_files.end(), key) != family.fallback_files.end())
                 continue;
             FT_Face face = nullptr;
             if (FT_New_Face(library_, cover.file.c_str(), cover.index, &face) != 0) continue;
+            opened_.push_back(face);
             family.fallback_files.push_back(key);
             family.fallbacks.push_back(scaled_fallback(family, face));
             if (FT_Get_Char_Index(face, c) != 0) return &family.fallbacks.back();
@@ -391,7 +399,7 @@ private:
     }
 
     bool add_outline_glyph(const BakedFont& baked, FT_Face face, ImWchar c, bool may_grow) {
-        if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return true;  // unreadable: none
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) return true;  // unreadable: none
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bm = slot->bitmap;
         const int width = static_cast<int>(bm.width), height = static_cast<int>(bm.rows);
@@ -511,6 +519,7 @@ private:
     ImFontAtlas& atlas_;
     FT_Library library_ = nullptr;
     std::array<LiveFamily, 3> families_;
+    std::vector<FT_Face> opened_;  // the fallback faces, which the families share
     std::vector<BakedFont> emoji_fonts_;
     FT_Face emoji_face_ = nullptr;
     GlyphsInUse waiting_;

@@ -11,7 +11,6 @@
 
 #include "emoji.h"
 #include "platform/path_text.h"
-#include "text_order.h"
 #include "util/text.h"
 
 namespace kovalith {
@@ -87,22 +86,37 @@ ImWchar use_emoji_sequence(std::u32string_view sequence, unsigned font_glyph) {
 void glyphs_in_text(std::string_view text) { remap(text); }
 
 void glyphs_in_names(const std::vector<FoundItem>& items) {
+    std::string_view last_folder;  // items come folder by folder: a folder seen just before is skipped
     for (const FoundItem& item : items) {
-        const std::string& bytes = item.path.native();
-        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-            continue;
-        const std::u32string chars = utf8_decode(bytes);
+        std::string_view bytes = item.path.native();
+        const size_t slash = bytes.rfind(std::filesystem::path::preferred_separator);
+        if (slash != std::string_view::npos) {
+            const std::string_view folder = bytes.substr(0, slash);
+            if (folder == last_folder) bytes = bytes.substr(slash + 1);
+            last_folder = folder;
+        }
         // Right-to-left text is drawn in other forms than its characters (Arabic joining), and emoji may be
         // drawn as sequences: such a name is mapped as the list maps it; any other one character by
-        // character.
-        const bool mapped = has_right_to_left(chars) || std::any_of(chars.begin(), chars.end(), [](char32_t c) {
-                                return c > 0xFFFF || (c >= 0x2000 && c <= 0x2BFF) || c == 0xFE0F;
-                            });
+        // character, ASCII and Latin-1 (always there) skipped.
+        bool mapped = false;
+        for (size_t i = 0; i < bytes.size() && !mapped;) {
+            if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+                ++i;
+                continue;
+            }
+            const Utf8Char u = utf8_decode_one(bytes.substr(i));
+            i += u.length;
+            const char32_t c = u.code_point;
+            if (c <= 0xFF) continue;
+            if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFEFF) || c > 0xFFFF ||
+                (c >= 0x2000 && c <= 0x2BFF))
+                mapped = true;
+            else
+                use_character(c);
+        }
         if (mapped) {
             remap(file_name_string(item.path));
             remap(path_display(item.path.parent_path()));
-        } else {
-            for (const char32_t c : chars) use_character(c);
         }
     }
     make_new_glyphs();

@@ -283,6 +283,24 @@ TEST(Fonts, NewGlyphsThatOutgrowTheTextureWaitForTheNextFrameAndLeaveTheOthersIn
     }
 }
 
+// Letters of a fallback font are sized to the interface font's capitals: a Thai letter stands as high above
+// the baseline as the "H" beside it, and a Hangul syllable is no smaller than the Latin capitals.
+TEST(Fonts, LettersOfOtherScriptsStandAsHighAsLatinCapitals) {
+    test::HeadlessImGui imgui(true);
+    remap("ก 한");
+    for (const BakedFont& f : imgui.fonts.proportional) {
+        const ImFontGlyph* latin = f.font->FindGlyphNoFallback('H');
+        const ImFontGlyph* thai = f.font->FindGlyphNoFallback(0x0E01);
+        const ImFontGlyph* hangul = f.font->FindGlyphNoFallback(0xD55C);
+        ASSERT_NE(latin, nullptr);
+        ASSERT_NE(thai, nullptr) << "a Thai font is installed";
+        ASSERT_NE(hangul, nullptr) << "a Hangul font is installed";
+        const float baseline = std::round(f.font->Ascent);
+        EXPECT_NEAR(baseline - thai->Y0, baseline - latin->Y0, std::max(1.0f, f.size * 0.05f)) << f.size;
+        EXPECT_GE(hangul->Y1 - hangul->Y0, latin->Y1 - latin->Y0) << f.size;
+    }
+}
+
 TEST(Fonts, BoldIsItsOwnFace) {
     test::HeadlessImGui imgui(true);
     ImFont* bold = imgui.fonts.get_bold(14.5f);

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <utility>
 
+#include "emoji.h"
+#include "glyphs_in_use.h"
 #include "imgui_internals.h"
 #include "panels.h"
 #include "platform/folders.h"
@@ -126,7 +128,11 @@ void App::ui() {
     // 1. The GUI context, for repaint requests and a scan started here.
     const Gui ctx = gui;
     ImGui::GetStyle() = theme().style;
-
+    // The folder field and what is typed into it this frame, drawn by the toolkit as they are: their
+    // glyphs are made before the field draws them.
+    glyphs_in_text(folder);
+    for (const ImWchar c : ImGui::GetIO().InputQueueCharacters) use_character(c);
+    make_new_glyphs();
 
     // 2. A requested scan.
     if (scan_requested) {
@@ -159,10 +165,21 @@ void App::ui() {
     if (clean_job) ctx->request_repaint_after(kJobRepaint);
 
     // 7. Every scan message waiting, in order; the shown category follows the results when it has none.
+    bool list_arrived = false;
     while (std::optional<AppliedScan> applied = apply_scan_message(*this, kClient)) {
         has_results = true;
-        if (applied->phase == ScanPhase::Done) files_scanned = applied->files_seen;
+        list_arrived = true;
+        if (applied->phase == ScanPhase::Done) {
+            files_scanned = applied->files_seen;
+            status.clear();  // a notice from while it ran gives way to the finished scan
+        }
         category = shown_category(items, category);
+    }
+    // The names' characters get their glyphs now, before any of them is drawn; nothing of this frame is
+    // drawn yet, so the atlas may grow for them.
+    if (list_arrived) {
+        const AtlasGrowth growth;
+        glyphs_in_names(items.all());
     }
 
     // 8. The disk map.
@@ -208,8 +225,15 @@ void App::ui() {
     ImGui::End();
 
     const float below_top = origin.y + kTopBarHeight;
+    // The sidebar scrolls only while its contents do not fit, judged by their height in the last frame: the
+    // scroll bar goes in the first frame the window is high enough for them.
+    ImGuiWindowFlags sidebar_flags = kScrolls;
+    if (const float needed = sidebar_height_needed(); needed > 0.0f && needed <= size.y - kTopBarHeight) {
+        sidebar_flags |= ImGuiWindowFlags_NoScrollbar;
+        ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
+    }
     begin_panel("sidebar", ImVec2(origin.x, below_top), ImVec2(kSidebarWidth, size.y - kTopBarHeight), ImVec2(12, 0),
-                colours.bar_fill, colours.bar_stroke, kScrolls);
+                colours.bar_fill, colours.bar_stroke, sidebar_flags);
     sidebar_contents(*this);
     ImGui::End();
 

@@ -123,16 +123,12 @@ void file_row(App& app, size_t position, const Palette& colours) {
     }
     // 4, 5. File name and folder line, both within the same width.
     const float text_width_max = std::max(width - kTextRightReserve, kMinTextWidth);
-    ImFont* name_font = font_at(app, kNameSize);
-    const std::string name = cut_end(remap(file_name_string(item.path)), text_width_max, [&](std::string_view s) {
-        return name_font->CalcTextSizeA(kNameSize, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
-    });
+    // Both are cut in their logical order, each piece measured as it is drawn.
+    const std::string name = cut_end(file_name_string(item.path), text_width_max,
+                                     [&](std::string_view s) { return measure(app, kNameSize, s).x; });
     paint(dl, app, kNameSize, ImVec2(min.x + kTextLeft, min.y + kNameTop), strong_text(), name);
-    ImFont* folder_font = font_at(app, kFolderSize);
-    const std::string folder =
-        cut_front(remap(path_display(item.path.parent_path())), text_width_max, [&](std::string_view s) {
-            return folder_font->CalcTextSizeA(kFolderSize, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
-        });
+    const std::string folder = cut_front(path_display(item.path.parent_path()), text_width_max,
+                                         [&](std::string_view s) { return measure(app, kFolderSize, s).x; });
     paint(dl, app, kFolderSize, ImVec2(min.x + kTextLeft, min.y + kFolderTop), colours.secondary_text, folder);
     // 6. Reveal button, only while the row is under the pointer.
     if (hovered) {

@@ -24,6 +24,8 @@ constexpr float kSubtitleSize = 12.0f;
 constexpr float kPillTextSize = 12.0f;
 constexpr int kSelectedAlpha = 41;
 constexpr float kTitlePillGap = 6.0f;  // between a shortened title and the count pill
+constexpr float kCheckboxBottomSpace = 14.0f;  // below the statistics checkbox
+constexpr const char* kNeededHeightKey = "##needed_height";
 
 struct CategoryEntry {
     Category category;
@@ -177,8 +179,17 @@ void sidebar_contents(App& app) {
             app.page = Page::AppLock;
     }
 
-    // 7. The statistics checkbox at the bottom edge.
+    // 7. The statistics checkbox at the bottom edge; the height the panel needs for everything is kept for
+    // the next frame's decision whether it scrolls.
+    ImGui::GetStateStorage()->SetFloat(ImGui::GetID(kNeededHeightKey),
+                                       ImGui::GetCursorPosY() + ImGui::GetFrameHeight() + kCheckboxBottomSpace);
     statistics_checkbox(app.telemetry, secondary);
+}
+
+float sidebar_height_needed() {
+    ImGuiWindow* window = ImGui::FindWindowByName("sidebar");
+    if (window == nullptr) return 0.0f;
+    return window->StateStorage.GetFloat(window->GetID(kNeededHeightKey), 0.0f);
 }
 
 }  // namespace kovalith

@@ -44,6 +44,7 @@ void start_diskmap(App& app, const Gui& gui) {
     Counter counter = make_counter();
     auto [tx, rx] = make_channel<DirNode>();
     app.diskmap_folder = *folder;
+    app.status.clear();  // an older notice gives way to the measurement that now runs
     spawn_detached([tx = std::move(tx), folder = *folder, counter, gui]() mutable {
         diskmap_worker(std::move(tx), std::move(folder), std::move(counter), std::move(gui));
     });

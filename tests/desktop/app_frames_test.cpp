@@ -306,6 +306,30 @@ TEST_F(AppFrames, DiskMapOfAMissingFolderOnlyReportsIt) {
     EXPECT_TRUE(app.diskmap_folder.empty());
 }
 
+// A folder-not-found notice stays only until the next action: a measurement that starts, or the end of a
+// scan during which it was given.
+TEST_F(AppFrames, ANoticeGivesWayToTheNextMeasurementOrTheFinishedScan) {
+    App app = start();
+    app.folder = "/no/such";
+    start_diskmap(app, gui);
+    ASSERT_EQ(app.status, "Klasör bulunamadı: /no/such");
+    app.folder = home.dir.path.string();
+    start_diskmap(app, gui);
+    EXPECT_TRUE(app.diskmap_job);
+    EXPECT_EQ(app.status, "") << "the measurement that runs replaces the notice";
+
+    auto [tx, rx] = make_channel<ScanMsg>();
+    app.scan_job.emplace(ScanJob{std::move(rx), make_counter()});
+    app.folder = "/no/such";
+    start_diskmap(app, gui);  // from the sidebar while the scan runs
+    tx.send(ScanMsg{ScanPhase::Comparing, {item("/h/a.log", Category::Junk, true)}});
+    imgui.frame(app);
+    EXPECT_EQ(app.status, "Klasör bulunamadı: /no/such") << "kept while the scan runs";
+    tx.send(ScanMsg{ScanPhase::Done, {item("/h/a.log", Category::Junk, true)}});
+    imgui.frame(app);
+    EXPECT_EQ(app.status, "");
+}
+
 TEST_F(AppFrames, SpeedTestOutcomeIsStoredAsFiguresOrAsErrorText) {
     App app = start();
     auto [tx, rx] = make_channel<SpeedTestOutcome>();

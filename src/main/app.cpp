@@ -230,7 +230,7 @@ void App::ui() {
     ImGuiWindowFlags sidebar_flags = kScrolls;
     if (const float needed = sidebar_height_needed(); needed > 0.0f && needed <= size.y - kTopBarHeight) {
         sidebar_flags |= ImGuiWindowFlags_NoScrollbar;
-        ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
+        set_next_window_scroll(ImVec2(0.0f, 0.0f));
     }
     begin_panel("sidebar", ImVec2(origin.x, below_top), ImVec2(kSidebarWidth, size.y - kTopBarHeight), ImVec2(12, 0),
                 colours.bar_fill, colours.bar_stroke, sidebar_flags);

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include <imgui.h>
-#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "emoji.h"
 #include "file_picker.h"
+#include "imgui_internals.h"
 #include "page_widgets.h"
 #include "panels.h"
 #include "platform/folders.h"
@@ -297,7 +297,7 @@ void results_view(App& app, const Palette& colours) {
         begin_card(card, ImGui::GetContentRegionAvail().x, colours);
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
         // Another category's list starts at its top, in the very frame it is shown.
-        if (other_category) ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
+        if (other_category) set_next_window_scroll(ImVec2(0.0f, 0.0f));
         file_list(app, rows, std::max(available_height, kMinListRows * kRowHeight));
         ImGui::PopStyleVar();
         end_card(card, colours);

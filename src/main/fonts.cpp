@@ -17,10 +17,10 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
-#include <imgui_internal.h>
 
 #include "emoji.h"
 #include "glyphs_in_use.h"
+#include "imgui_internals.h"
 #include "platform/font_files.h"
 
 namespace kovalith {
@@ -510,8 +510,8 @@ private:
                 g.V1 *= k;
             }
         // The frame's drawing takes the white pixel from the shared data, set when a font is pushed.
-        if (ImGuiContext* ctx = ImGui::GetCurrentContext(); ctx != nullptr && ImGui::GetIO().Fonts == &atlas_)
-            ctx->DrawListSharedData.TexUvWhitePixel = atlas_.TexUvWhitePixel;
+        if (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().Fonts == &atlas_)
+            set_white_pixel(atlas_.TexUvWhitePixel);
         change_.remade = true;
         return true;
     }
@@ -543,13 +543,13 @@ void make_glyphs_now() {
     if (growth_allowed > 0) live->keep_room();
 }
 
-void on_new_frame(ImGuiContext*, ImGuiContextHook*) {
+void on_new_frame() {
     ++growth_allowed;
     make_glyphs_now();
     --growth_allowed;
 }
 
-void on_shutdown(ImGuiContext*, ImGuiContextHook*) {
+void on_shutdown() {
     set_glyph_maker({});
     live_atlas().reset();
 }
@@ -668,18 +668,11 @@ FontSet load_fonts(ImFontAtlas& atlas) {
     live->take(glyphs_in_use());
     set.emoji_glyphs += live->add(true);
     live->keep_room();
-    ImGuiContext* context = ImGui::GetCurrentContext();
-    if (context != nullptr && ImGui::GetIO().Fonts == &atlas) {
+    if (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().Fonts == &atlas) {
         live->take_change();
         live_atlas() = std::move(live);
         set_glyph_maker(make_glyphs_now);
-        for (const auto& [type, callback] : {std::pair{ImGuiContextHookType_NewFramePre, &on_new_frame},
-                                             std::pair{ImGuiContextHookType_Shutdown, &on_shutdown}}) {
-            ImGuiContextHook hook;
-            hook.Type = type;
-            hook.Callback = callback;
-            ImGui::AddContextHook(context, &hook);
-        }
+        on_context_frames(&on_new_frame, &on_shutdown);
     }
     return set;
 }

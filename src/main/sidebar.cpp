@@ -6,6 +6,7 @@
 
 
 #include "emoji.h"
+#include "imgui_internals.h"
 #include "page_widgets.h"
 #include "panels.h"
 #include "ui_basics.h"
@@ -187,9 +188,7 @@ void sidebar_contents(App& app) {
 }
 
 float sidebar_height_needed() {
-    ImGuiWindow* window = ImGui::FindWindowByName("sidebar");
-    if (window == nullptr) return 0.0f;
-    return window->StateStorage.GetFloat(window->GetID(kNeededHeightKey), 0.0f);
+    return window_stored_float("sidebar", kNeededHeightKey, 0.0f);
 }
 
 }  // namespace kovalith

@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "platform/errors.h"
 #include "platform/path_text.h"
 #include "scan/walk.h"
 #include "screen.h"
@@ -440,6 +441,33 @@ TEST(Workers, TheScanWorkerGivesWhatTheLibrarysScanGives) {
         if (from_worker.back().items.size() != 5) return std::to_string(from_worker.back().items.size()) + " items";
         return {};
     });
+    EXPECT_EQ(failure, "");
+}
+
+// A start folder that is there but cannot be listed would give four empty tabs and no word of why.
+TEST(Workers, AnUnreadableFolderSaysSoInTheStatusRow) {
+    test::TempDir dir;
+    std::filesystem::permissions(dir.path, std::filesystem::perms::all);
+    const std::filesystem::path locked = dir / "kilitli";
+    const std::filesystem::path open = dir / "açık";
+    std::filesystem::create_directories(locked);
+    std::filesystem::create_directories(open);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const std::string failure = test::in_child([&]() -> std::string {
+        if (!test::drop_privileges()) return "cannot drop to user 65534";
+        const std::pair<std::filesystem::path, std::string> cases[] = {
+            {locked, "Klasör okunamadı: " + locked.string() + ": " + os_error_text(EACCES)},
+            {open, ""},
+        };
+        for (const auto& [folder, status] : cases) {
+            TuiApp app = app_with({});
+            app.folder = folder;
+            app.start_scan();
+            if (app.status != status) return folder.string() + ": \"" + app.status + "\"";
+        }
+        return {};
+    });
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
     EXPECT_EQ(failure, "");
 }
 

@@ -35,12 +35,23 @@ int millis_until(InputClock::time_point now, InputClock::time_point until) {
 
 std::atomic<bool> g_console_prepared{false};
 std::terminate_handler g_previous_terminate = nullptr;
+// What clears the console once curses has left it, for terminals without an alternate screen (the
+// Linux console, vt100), whose screen would keep the last frame; empty for the others. Kept in a plain
+// array, as a signal handler reads it.
+char g_clear_on_leave[64] = "";
 
-// Leaves raw mode, bracketed paste and the alternate screen once, from wherever a fatal error is noticed.
+// Leaves raw mode and the alternate screen (on a terminal without one, clears the screen) and turns
+// bracketed paste off. True when every step worked.
+bool leave_console() {
+    const bool reset = endwin() != ERR;
+    const bool cleared = console_write(g_clear_on_leave);
+    return console_write(kPasteOff) && reset && cleared;
+}
+
+// Restores the console once, from wherever a fatal error is noticed.
 void restore_console() {
     if (!g_console_prepared.exchange(false)) return;
-    endwin();
-    console_write(kPasteOff);
+    leave_console();
 }
 
 extern "C" void on_fatal_signal(int sig) {
@@ -143,6 +154,11 @@ bool CursesTerminal::start() {
     dim_ = capability("dim", "\033[2m");
     reversed_ = capability("rev", "\033[7m");
     bottom_right_scrolls_ = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+    const std::string clear_screen = capability("rmcup", "").empty() ? capability("clear", "\033[H\033[J") : "";
+    if (clear_screen.size() < sizeof g_clear_on_leave) {
+        clear_screen.copy(g_clear_on_leave, clear_screen.size());
+        g_clear_on_leave[clear_screen.size()] = '\0';
+    }
     // Curses writes its start (alternate screen, cleared, cursor hidden) now and never paints a cell.
     refresh();
     console_write(kPasteOn);
@@ -152,10 +168,7 @@ bool CursesTerminal::start() {
 
 IoStatus CursesTerminal::stop() {
     if (!g_console_prepared.exchange(false)) return IoStatus::success();
-    const bool reset = endwin() != ERR;
-    const bool paste_off = console_write(kPasteOff);
-    if (!reset) return IoStatus::failure("the console could not be reset");
-    if (!paste_off) return IoStatus::failure("bracketed paste could not be turned off");
+    if (!leave_console()) return IoStatus::failure("the console could not be reset");
     return IoStatus::success();
 }
 

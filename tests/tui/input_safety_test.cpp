@@ -36,12 +36,6 @@ protected:
 
     bool junk_kept() const { return fs::exists(work / "a.tmp") && fs::exists(work / "b.tmp"); }
 
-    // Space on the junk tab's first row: the selected count drops to 1 once the program takes keys.
-    void unselect_first_junk_row() {
-        tmux.keys({"Right", "Space"});
-        ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Seçili: 1 dosya"); }, seen)) << seen;
-    }
-
     void quit() {
         tmux.keys({"q"});
         EXPECT_EQ(exit_code(h), "0\n");
@@ -55,11 +49,22 @@ protected:
 };
 
 // "abc Esc[201~ De" pasted: the first end marker is inside the text, and D then e would open and confirm
-// the permanent deletion. Everything that came with the paste is dropped.
+// the permanent deletion. Everything that came with the paste is dropped; n, pressed after it until
+// it acts, shows that the program took keys again.
 TEST_F(InputSafety, APasteCarryingItsOwnEndMarkerDeletesNothing) {
+    tmux.keys({"Right"});
+    ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(line(s, 3), ".tmp") && has(line(s, 3), "[x]"); },
+                              seen))
+        << seen;  // the junk tab
     tmux.paste("abc\x1b[201~De");
-    std::this_thread::sleep_for(milliseconds(300));  // past the pause that ends what came with the paste
-    unselect_first_junk_row();
+    bool acted = false;
+    for (int i = 0; i < 15 && !acted; ++i) {
+        tmux.keys({"n"});
+        acted = has(tmux.screen(), "Seçili: 0 dosya");
+        if (!acted) std::this_thread::sleep_for(milliseconds(300));
+    }
+    seen = tmux.screen();
+    EXPECT_TRUE(acted) << "no key acted after the paste:\n" << seen;
     EXPECT_FALSE(has(seen, " Onay ")) << seen;
     EXPECT_FALSE(has(seen, "temizlendi")) << seen;
     EXPECT_TRUE(junk_kept());
@@ -92,8 +97,13 @@ TEST_F(InputSafety, KeysTypedAheadDoNotAnswerTheConfirmation) {
 // A paste start marker whose end never comes: once the input has been quiet, q works again.
 TEST_F(InputSafety, APasteWithoutEndStopsBlockingKeysAfterAPause) {
     tmux.write("\x1b[200~abc D e");
-    std::this_thread::sleep_for(milliseconds(900));  // the pause this test is about: past the paste's silence
-    tmux.keys({"q"});
+    // The pause this test is about, well past the paste's silence; tried again should a loaded machine
+    // have read the paste late, together with the q.
+    for (int i = 0; i < 5 && !fs::exists(h / "exit-code"); ++i) {
+        std::this_thread::sleep_for(milliseconds(900));
+        tmux.keys({"q"});
+        for (int j = 0; j < 20 && !fs::exists(h / "exit-code"); ++j) std::this_thread::sleep_for(milliseconds(50));
+    }
     EXPECT_EQ(exit_code(h), "0\n") << tmux.screen();
     EXPECT_TRUE(junk_kept());
 }

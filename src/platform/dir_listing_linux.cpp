@@ -75,6 +75,23 @@ std::optional<DirReader> DirReader::open(const std::filesystem::path& path, bool
     return from_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | no_follow));
 }
 
+std::optional<SystemError> folder_listing_error(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return SystemError(errno);
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        const int code = errno;
+        ::close(fd);
+        return SystemError(code);
+    }
+    errno = 0;
+    const bool read = readdir(dir) != nullptr || errno == 0;
+    const int code = errno;
+    closedir(dir);
+    if (!read) return SystemError(code);
+    return std::nullopt;
+}
+
 std::optional<DirReader> DirReader::open_child(const std::filesystem::path& name) const {
     if (!impl_ || !impl_->dir) return std::nullopt;
     return from_fd(::openat(dirfd(impl_->dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -38,8 +38,11 @@ struct TuiApp : Session {
 
     // The event loop: each turn applies the scan messages, then the outcome of the deletion, draws the
     // screen when something may have changed (a key, a running job, a resized console) and waits at
-    // most 100 ms for a key. Returns success when the user quits, else the first failure of drawing or
-    // of reading input.
+    // most 100 ms for a key. A dialog counts only keys pressed after it is on screen: when one opens,
+    // the keys already waiting are discarded, and keys read within 250 ms of the first frame that shows
+    // it are ignored. The keys waiting when a scan ends are discarded too, as they were pressed on the
+    // screen of the running scan. Returns success when the user quits, else the first failure of
+    // drawing or of reading input.
     IoStatus run(Terminal& terminal);
 
     // Applies every waiting scan message in order; the Done message ends the scan job.

@@ -13,6 +13,8 @@ namespace kovalith {
 struct JunkTotal {
     std::filesystem::path path;
     uint64_t size = 0;
+    NodeId holder{};  // the folder that holds the entry, and the entry itself, as the walk saw them
+    NodeId id{};
 };
 
 // Totals in the order their paths were first met; each path occurs once.

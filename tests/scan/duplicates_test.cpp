@@ -241,7 +241,7 @@ TEST(ScanDuplicates, WholePipelineThroughTheScan) {
         {root / "three/a", 100000, 4, false, Category::Duplicate},
         {root / "three/c.log", 100000, 4, false, Category::Duplicate},
     };
-    EXPECT_EQ(run.items, expected);
+    EXPECT_EQ(test::without_identities(run.items), expected);
 }
 
 TEST(ScanDuplicates, OneFolderWalkedUnderTwoNamesHoldsNoCopiesOfItself) {
@@ -262,7 +262,7 @@ TEST(ScanDuplicates, OneFolderWalkedUnderTwoNamesHoldsNoCopiesOfItself) {
             {a / "x", 40000, 2, false, Category::Duplicate},
             {a / "y", 40000, 2, false, Category::Duplicate},
         };
-        EXPECT_EQ(run.items, expected) << roots.front();
+        EXPECT_EQ(test::without_identities(run.items), expected) << roots.front();
     }
 }
 

@@ -337,13 +337,31 @@ std::optional<Category> file_category(const std::filesystem::path& path, uint64_
     return std::nullopt;
 }
 
+namespace {
+
+// True when the way from the folder `outer` down to `inner`, which lies inside it, passes a link: the
+// walk of `outer` does not follow it, so it never reaches `inner`.
+bool behind_link(const std::filesystem::path& outer, const std::filesystem::path& inner) {
+    const auto outer_parts = path_components(outer);
+    const auto inner_parts = path_components(inner);
+    std::filesystem::path at = outer;
+    for (size_t k = outer_parts.size(); k < inner_parts.size(); ++k) {
+        at /= std::string(inner_parts[k]);
+        const auto info = entry_info(at, false);
+        if (!info || info->kind != EntryKind::Dir) return info && info->kind == EntryKind::Link;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::filesystem::path> distinct_roots(const std::vector<std::filesystem::path>& roots) {
     std::vector<std::filesystem::path> kept;
     for (size_t i = 0; i < roots.size(); ++i) {
         bool dropped = false;
         for (size_t j = 0; j < roots.size() && !dropped; ++j) {
             if (j == i || !path_inside(roots[i], roots[j])) continue;
-            dropped = j < i || !path_equal(roots[i], roots[j]);
+            dropped = (j < i || !path_equal(roots[i], roots[j])) && !behind_link(roots[j], roots[i]);
         }
         if (!dropped) kept.push_back(roots[i]);
     }

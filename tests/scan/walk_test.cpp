@@ -85,6 +85,34 @@ TEST(ScanRoots, DownloadsWalkedOnceWhetherInsideOrAroundTheFolder) {
     ASSERT_NE(find_item(run.items, home / "Downloads/setup.log"), nullptr) << describe(run.items);
 }
 
+// A Downloads folder that is a link of the user's lies inside the home by its path, but the walk of the
+// home does not follow the link: it is walked as a root of its own, once, and its files are found there.
+TEST(ScanRoots, ALinkedDownloadsInsideTheFolderIsWalkedOnItsOwn) {
+    test::TempDir tmp;
+    const fs::path home = tmp / "home";
+    make_file(home / "notes.log", 5);
+    make_file(tmp / "data/dl/setup.tmp", 7);
+    make_file(tmp / "data/dl/old.zip", 9);
+    test::set_mtime(tmp / "data/dl/old.zip", test::now_ns() - 100LL * 86400 * 1000000000);
+    fs::create_directory_symlink(tmp / "data/dl", home / "Downloads");
+    ScanConfig config;
+    config.downloads = home / "Downloads";
+    for (const auto& roots : {std::vector<fs::path>{home, home / "Downloads"}, std::vector<fs::path>{home / "Downloads", home}}) {
+        EXPECT_EQ(distinct_roots(roots), roots);
+        const auto run = run_scan(roots, config);
+        EXPECT_EQ(run.files_seen, 3u);
+        ASSERT_EQ(run.items.size(), 3u) << describe(run.items);
+        const FoundItem* old = find_item(run.items, home / "Downloads/old.zip");
+        ASSERT_NE(old, nullptr) << describe(run.items);
+        EXPECT_EQ(old->category, Category::OldDownload);
+        EXPECT_NE(find_item(run.items, home / "Downloads/setup.tmp"), nullptr) << describe(run.items);
+    }
+    // A real folder on the way is walked into, as before.
+    fs::remove(home / "Downloads");
+    fs::create_directories(home / "Downloads");
+    EXPECT_EQ(distinct_roots({home, home / "Downloads"}), std::vector<fs::path>{home});
+}
+
 TEST(ScanRoots, RelativeOrDottedRootsCompareWithDownloadsInTheirAbsoluteForm) {
     test::TempDir tmp;
     const fs::path home = tmp.path;

@@ -21,11 +21,13 @@ std::optional<NodeId> recorded(const NodeId& id) {
 }
 
 // Removes one item of the open folder `holder` the way its category and the mode ask for; nothing on
-// success, else the error.
+// success, else the error. Of an item the scan recorded, an entry that is a folder now goes only when it
+// is the folder recorded: where the scan saw a file ({} as its own identity), no folder matches.
 std::optional<SystemError> remove_item(const RemovalDir& holder, const std::filesystem::path& name,
                                        const FoundItem& item, bool permanent, Trash& trash) {
-    if (permanent || item.category == Category::Junk) return force_remove_entry(holder, name, recorded(item.id));
-    return trash.move(holder, name, item.path, recorded(item.id));
+    const std::optional<NodeId> folder_id = recorded(item.holder) ? std::optional<NodeId>(item.id) : std::nullopt;
+    if (permanent || item.category == Category::Junk) return force_remove_entry(holder, name, folder_id);
+    return trash.move(holder, name, item.path, folder_id);
 }
 
 // The items by the folder that holds them (its path and recorded identity), each folder's items in list

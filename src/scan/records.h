@@ -27,8 +27,8 @@ struct FoundItem {
     bool selected = false;
     Category category = Category::Junk;
     // Where the scan found the entry, so that a clean reaches exactly that: the identity of the folder
-    // that holds it, as the walk had that folder open, and the entry's own identity (checked where the
-    // entry is a folder, as a junk-folder total). {} where not recorded: an item that no scan made.
+    // that holds it, as the walk had that folder open ({} for an item that no scan made), and where the
+    // entry is a folder (a junk-folder total) its own identity, else {}.
     NodeId holder{};
     NodeId id{};
 

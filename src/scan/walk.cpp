@@ -195,7 +195,7 @@ private:
                         const auto holder = entry_info(targets_[t].folder, true);
                         const auto own = entry_info(entry, false);
                         marks[t].slot = new_slot(std::move(entry), holder ? holder->id : NodeId{},
-                                                 own ? own->id : NodeId{});
+                                                 own && own->kind == EntryKind::Dir ? own->id : NodeId{});
                     }
                 }
             }
@@ -273,11 +273,11 @@ private:
             const Mark mark = own_mark(j);
             if (mark.kind == Mark::Equal) {
                 // A junk folder that is itself a file counts under its own path.
-                add_to_total(targets_[j].folder, nullptr, size, holder, info.id);
+                add_to_total(targets_[j].folder, nullptr, size, holder, NodeId{});
                 return;
             }
             if (mark.kind == Mark::Below && mark.slot == kNoSlot) {
-                add_to_total(targets_[j].folder / name, nullptr, size, holder, info.id);
+                add_to_total(targets_[j].folder / name, nullptr, size, holder, NodeId{});
                 return;
             }
             if (mark.kind == Mark::Below) {
@@ -292,7 +292,7 @@ private:
         if (!category && !candidate) return;
         std::filesystem::path path(dir_);
         if (!dir_is_file) path /= name;
-        if (category) items_.push_back(FoundItem{path, size, 0, *category == Category::Junk, *category, holder, info.id});
+        if (category) items_.push_back(FoundItem{path, size, 0, *category == Category::Junk, *category, holder});
         if (candidate) {
             // A copy's folder, for the duplicate entries made from the size groups' paths.
             if (dir_is_file || dir_ != last_candidate_dir_) {
@@ -306,7 +306,7 @@ private:
     struct Slot {
         std::filesystem::path path;
         int64_t total;  // index into the totals once a file has been counted, else -1
-        NodeId holder;  // the folder that holds the total's entry, and the entry itself
+        NodeId holder;  // the folder that holds the total's entry, and the entry itself (a folder)
         NodeId id;
     };
 

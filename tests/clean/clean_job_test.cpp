@@ -351,6 +351,35 @@ TEST(CleanJob, AFolderAboveTheItemSwappedForALinkIsNeverFollowed) {
     }
 }
 
+// A file the scan listed that is a folder by the time of the clean is not what the scan saw: nothing of
+// the folder goes, whether for good or to the recycle bin.
+TEST(CleanJob, AFileReplacedByAFolderAfterTheScanIsLeftAlone) {
+    if (!use_disk_backed_temp()) GTEST_SKIP() << "no disk-backed temporary folder for the recycle bin";
+    const struct {
+        const char* name;
+        bool permanent;
+    } cases[] = {{"x.tmp", false}, {"big.iso", false}, {"big.iso", true}};
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const std::string failure = test::in_child([&]() -> std::string {
+            const fs::path home = dir / "home";
+            use_fake_home(home);
+            const fs::path item = home / "sub" / c.name;
+            if (std::string(c.name) == "big.iso") make_large(item);
+            else test::write_file(item, "junk");
+            std::vector<FoundItem> items = scanned({home}, ScanConfig{});
+            if (items.size() != 1) return "the scan found " + std::to_string(items.size()) + " items";
+            fs::remove(item);
+            test::write_file(item / "precious.txt", "keep");
+            const Finished done = run_job(items, c.permanent);
+            if (!done.result || done.result->failed.size() != 1) return "the item must fail";
+            if (test::read_file(item / "precious.txt") != "keep") return "the folder's content is gone";
+            return "";
+        });
+        EXPECT_EQ(failure, "") << c.name << (c.permanent ? " (permanent)" : "");
+    }
+}
+
 // A program that runs as root follows mounts: a folder mounted over one above the item after the scan
 // has another identity, so nothing below the mount is removed or trashed.
 TEST(CleanJob, AFolderMountedOverOneAboveTheItemIsRefused) {

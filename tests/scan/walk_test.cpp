@@ -228,7 +228,7 @@ TEST(ScanWalk, JunkRootsAndJunkFolderThatIsAFile) {
     auto run = run_scan({temp}, config);
     ASSERT_EQ(run.items.size(), 2u) << describe(run.items);
     EXPECT_EQ(run.items[0], (FoundItem{temp / "a", 15, 0, true, Category::Junk, id_of(temp), id_of(temp / "a")}));
-    EXPECT_EQ(run.items[1], (FoundItem{temp / "b.bin", 3, 0, true, Category::Junk, id_of(temp), id_of(temp / "b.bin")}));
+    EXPECT_EQ(run.items[1], (FoundItem{temp / "b.bin", 3, 0, true, Category::Junk, id_of(temp)}));
 
     // A root below the junk folder counts under the first-level entry on its way.
     run = run_scan({temp / "a/y"}, config);
@@ -240,7 +240,7 @@ TEST(ScanWalk, JunkRootsAndJunkFolderThatIsAFile) {
     run = run_scan({tmp.path}, config);
     EXPECT_EQ(run.files_seen, 3u);
     ASSERT_EQ(run.items.size(), 1u) << describe(run.items);
-    EXPECT_EQ(run.items[0], (FoundItem{temp / "b.bin", 3, 0, true, Category::Junk, id_of(temp), id_of(temp / "b.bin")}));
+    EXPECT_EQ(run.items[0], (FoundItem{temp / "b.bin", 3, 0, true, Category::Junk, id_of(temp)}));
 }
 
 TEST(ScanCategories, RulesAndExactBoundaries) {
@@ -367,7 +367,7 @@ TEST(ScanWalk, RootThatIsALinkIsFollowedAndARootThatIsAFileIsExamined) {
     EXPECT_EQ(run.files_seen, 1u);
     ASSERT_EQ(run.items.size(), 1u);
     EXPECT_EQ(run.items[0],
-              (FoundItem{tmp / "real/x.log", 10, 0, true, Category::Junk, id_of(tmp / "real"), id_of(tmp / "real/x.log")}));
+              (FoundItem{tmp / "real/x.log", 10, 0, true, Category::Junk, id_of(tmp / "real")}));
 
     // A root file inside a junk folder adds to the total of its first-level entry.
     ScanConfig config;
@@ -378,7 +378,7 @@ TEST(ScanWalk, RootThatIsALinkIsFollowedAndARootThatIsAFileIsExamined) {
 }
 
 // Each item carries the identity of the folder that holds it as the walk opened it (through a root that
-// is a link, the folder it leads to), and its own; a clean accepts nothing else.
+// is a link, the folder it leads to), and a folder entry its own; a clean accepts nothing else.
 TEST(ScanWalk, EveryItemRecordsTheFolderThatHoldsIt) {
     test::TempDir tmp;
     const fs::path real = tmp / "real";
@@ -398,14 +398,14 @@ TEST(ScanWalk, EveryItemRecordsTheFolderThatHoldsIt) {
         const char* path;
         Category category;
         const char* holder;  // below `real`
-        bool own_id;         // the entry's own identity is recorded (not for duplicate copies)
+        bool own_id;         // the entry's own identity is recorded: only a folder's
     } expected[] = {
-        {"sub/a.tmp", Category::Junk, "sub", true},
+        {"sub/a.tmp", Category::Junk, "sub", false},
         {".cache/thumbs", Category::Junk, ".cache", true},
-        {".cache/direct.bin", Category::Junk, ".cache", true},
+        {".cache/direct.bin", Category::Junk, ".cache", false},
         {"docs/one.bin", Category::Duplicate, "docs", false},
         {"other/two.bin", Category::Duplicate, "other", false},
-        {"big.iso", Category::Large, "", true},
+        {"big.iso", Category::Large, "", false},
     };
     ASSERT_EQ(run.items.size(), std::size(expected)) << describe(run.items);
     for (const auto& e : expected) {

@@ -130,8 +130,8 @@ public:
         std::vector<FoundItem> result = assemble_result(std::move(groups), std::move(items_), totals_, locations_.user_dirs);
         for (FoundItem& item : result) {
             if (item.category != Category::Duplicate) continue;
-            if (auto found = candidate_holders_.find(item.path.parent_path().native()); found != candidate_holders_.end())
-                item.holder = found->second;
+            const auto found = candidate_holders_.find(std::hash<std::string>{}(item.path.parent_path().native()));
+            if (found != candidate_holders_.end()) item.holder = found->second;
         }
         return result;
     }
@@ -296,7 +296,7 @@ private:
         if (candidate) {
             // A copy's folder, for the duplicate entries made from the size groups' paths.
             if (dir_is_file || dir_ != last_candidate_dir_) {
-                candidate_holders_.try_emplace(path.parent_path().native(), holder);
+                candidate_holders_.try_emplace(std::hash<std::string>{}(path.parent_path().native()), holder);
                 last_candidate_dir_ = dir_is_file ? std::string() : dir_;
             }
             size_groups_[size].push_back(std::move(path));
@@ -322,7 +322,9 @@ private:
     JunkTotals totals_;
     std::unordered_map<std::string, size_t> total_index_;
     SizeGroups size_groups_;
-    std::unordered_map<std::string, NodeId> candidate_holders_;  // a candidate's folder path: its identity
+    // A candidate's folder by the hash of its path: its identity. Two folders of one hash would give a
+    // copy another folder's identity, which a clean refuses; nothing wrong is ever removed.
+    std::unordered_map<size_t, NodeId> candidate_holders_;
     std::string last_candidate_dir_;
     std::vector<FoundItem> items_;
 };

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <libintl.h>
 #include <linux/magic.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -29,9 +31,12 @@ namespace {
 
 constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// GIO's message `msgid` in the user's language, filled in as printf does with the texts given.
+// GIO's message `msgid` in the user's language (as UTF-8, as GLib itself asks for its messages), filled
+// in as printf does with the texts given.
 template <typename... Texts>
 SystemError gio_error(const char* msgid, const Texts&... texts) {
+    static std::once_flag utf8;
+    std::call_once(utf8, [] { bind_textdomain_codeset("glib20", "UTF-8"); });
     gchar* filled = g_strdup_printf(g_dgettext("glib20", msgid), texts.c_str()...);
     std::string text = filled ? filled : msgid;
     g_free(filled);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <linux/magic.h>
 #include <map>
@@ -246,6 +247,30 @@ TEST(Trash, RefusalsKeepTheEntryAndSayWhy) {
         if (test::read_file(dir / "item.iso") != "stays") return "the item is gone";
         return "";
     });
+    EXPECT_EQ(failure, "");
+}
+
+// The recycle bin's words come in the user's language, as GIO's own would.
+TEST(Trash, RefusalsAreInTheUsersLanguage) {
+    struct statfs info;
+    if (statfs("/dev/shm", &info) != 0 || info.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
+    if (!use_disk_backed_temp()) GTEST_SKIP() << "no disk-backed temporary folder for the recycle bin";
+    test::TempDir dir;
+    const std::string failure = test::in_child([&]() -> std::string {
+        unsetenv("LANGUAGE");
+        setenv("LC_ALL", "tr_TR.UTF-8", 1);
+        if (!setlocale(LC_ALL, "")) return "skip: no tr_TR.UTF-8 locale";
+        use_fake_home(dir / "home");
+        const fs::path file = "/dev/shm/kovalith-trash-tr-" + std::to_string(getpid());
+        test::write_file(file, "stays");
+        const auto error = move_to_trash(file);
+        fs::remove(file);
+        const std::string text = error ? error->text() : "success";
+        if (text == "Trashing on system internal mounts is not supported") return "skip: GLib has no Turkish messages here";
+        if (text != "Sistem iç bağlarına çöpleme desteklenmiyor") return "refusal reads: " + text;
+        return "";
+    });
+    if (failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << failure.substr(6);
     EXPECT_EQ(failure, "");
 }
 

@@ -33,10 +33,27 @@ struct CleanJob {
 // with "failed to spawn thread".
 CleanJob start_clean(std::vector<FoundItem>& items, bool permanent, std::function<void()> notify);
 
-// The worker's body: removes the items in list order, adding 1 to `progress` after each; then sends one
-// CleanResult (a receiver that is gone loses it silently) and calls `notify` once, whether or not the send
-// succeeded. A failure never stops the job: every item is tried once.
+// The worker's body: removes the items, adding 1 to `progress` after each; then sends one CleanResult (a
+// receiver that is gone loses it silently) and calls `notify` once, whether or not the send succeeded. A
+// failure never stops the job: every item is tried once. Each item is reached where the scan found it:
+// the folder that holds it is opened along its path and accepted only when it is the folder the scan
+// recorded (`holder`), else the item fails with the not-found error; a folder entry likewise must be
+// the folder recorded (`id`). An item that no scan made (`holder` is {}) is reached along its path as
+// it stands. Items of one folder are removed through one opening of it, so they may be handled out of
+// list order; `failed` and `first_error` still follow the list order.
 void clean_items(std::vector<FoundItem> items, bool permanent, Counter progress, Sender<CleanResult> sender,
                  std::function<void()> notify);
+
+namespace detail {
+
+// Called with an item once the folder that holds it has been reached and accepted, right before the item
+// is removed or moved to the recycle bin from that folder.
+using CleanProbe = std::function<void(const FoundItem& item)>;
+
+// clean_items with a probe, so tests can change the tree between the check and the removal.
+void clean_items_probed(std::vector<FoundItem> items, bool permanent, Counter progress, Sender<CleanResult> sender,
+                        std::function<void()> notify, const CleanProbe& probe);
+
+}  // namespace detail
 
 }  // namespace kovalith

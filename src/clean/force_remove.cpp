@@ -67,16 +67,37 @@ std::optional<SystemError> force_remove(const std::filesystem::path& path) {
     return detail::force_remove_probed(path, {});
 }
 
+std::optional<SystemError> force_remove_entry(const RemovalDir& holder, const std::filesystem::path& name,
+                                              const std::optional<NodeId>& folder_id) {
+    return detail::force_remove_entry_probed(holder, name, name, folder_id, {});
+}
+
 std::optional<SystemError> detail::force_remove_probed(const std::filesystem::path& path, const RemovalProbe& probe) {
     std::filesystem::path root_name;
     const auto holder = RemovalDir::open_holder(path, root_name);
     if (!holder) return holder.error();
+    return force_remove_entry_probed(*holder, root_name, path, std::nullopt, probe);
+}
+
+std::optional<SystemError> detail::force_remove_entry_probed(const RemovalDir& holder_dir,
+                                                             const std::filesystem::path& root_name,
+                                                             const std::filesystem::path& path,
+                                                             const std::optional<NodeId>& folder_id,
+                                                             const RemovalProbe& probe) {
+    const RemovalDir* holder = &holder_dir;
     int error = 0;
 
+    // Most entries are files that go at once; only a refusal needs to know what the entry is.
+    auto first = holder->remove_entry(root_name);
+    if (!first) return std::nullopt;
+    if (first->code() == ENOENT) return first;
     EntryKind kind = EntryKind::Other;
     if (auto e = holder->entry_kind(root_name, kind)) return e;
     if (probe) probe(path);
-    if (kind != EntryKind::Dir) return remove_non_folder(*holder, root_name);
+    if (kind != EntryKind::Dir) {
+        if (holder->make_entry_writable(root_name)) return first;
+        return holder->remove_entry(root_name);
+    }
 
     FolderTree tree;
     std::vector<Frame> stack;
@@ -86,6 +107,7 @@ std::optional<SystemError> detail::force_remove_probed(const std::filesystem::pa
         if (!root) return SystemError(error);
         current = tree.open(root, error);
         if (!current) return SystemError(error);
+        if (folder_id && current.id() != *folder_id) return SystemError(ENOENT);  // not the folder recorded
         // Another volume mounted here is not entered: only the name is removed, which the system refuses
         // while the mount stands.
         if (current.is_mount_root()) {

@@ -17,6 +17,10 @@ std::optional<std::string> path_text(const std::filesystem::path& path);
 // trailing separators and "." components are ignored ("a/b/" and "a/b/." name "b").
 std::optional<std::filesystem::path> last_name(const std::filesystem::path& path);
 
+// The folder part that holds the last name component (see last_name): the path without that component,
+// "." for a bare name, "/" for a name at the root; nothing where last_name gives nothing.
+std::optional<std::filesystem::path> holder_path(const std::filesystem::path& path);
+
 // The last name component as text, bytes without a text form shown as U+FFFD, as the result rows show it;
 // the empty text for a path without a final name (a root, a path ending in "..").
 std::string file_name_string(const std::filesystem::path& path);

@@ -33,6 +33,22 @@ std::optional<std::filesystem::path> last_name(const std::filesystem::path& path
     }
 }
 
+std::optional<std::filesystem::path> holder_path(const std::filesystem::path& path) {
+    if (!last_name(path)) return std::nullopt;
+    std::string_view s = path.native();
+    for (;;) {
+        while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+        const size_t slash = s.rfind('/');
+        if (slash == std::string_view::npos) return std::filesystem::path(".");
+        if (s.substr(slash + 1) == ".") {
+            s = s.substr(0, slash);
+            continue;
+        }
+        if (slash == 0) return std::filesystem::path("/");
+        return std::filesystem::path(std::string(s.substr(0, slash)));
+    }
+}
+
 std::string file_name_string(const std::filesystem::path& path) {
     auto name = last_name(path);
     return name ? path_display(*name) : std::string();

@@ -17,13 +17,18 @@ namespace kovalith {
 // All names are single components relative to this folder.
 class RemovalDir {
 public:
-    // Opens the folder that holds the last component of `path`, reached from the root folder component by
-    // component, and stores that component in `name`. No link on the way is followed, except one that only
-    // root can change (the link and the folder holding it both owned by root); any other link fails with
-    // the too-many-links code. Trailing separators and "." components are ignored. A path without a last
+    // Opens the folder that holds the last component of `path` and stores that component in `name`. The
+    // folder is reached as a walk reaches it: component by component from the root folder (from the
+    // current folder for a relative path), each step opened relative to the one before, so no limit on
+    // the path's length applies; links on the way are followed as the system follows them (at most 40,
+    // else the too-many-links code). With `expected`, the folder is accepted only when it is that one
+    // (device and inode): another folder at that path, as one swapped for a link or covered by a mount,
+    // gives the not-found code. Trailing separators and "." components are ignored. A path without a last
     // name (a root, ".", a path ending in "..") is refused with the invalid-argument code. The holder needs
-    // no permission to be listed; it serves to reach, open and remove its entries.
-    static SystemResult<RemovalDir> open_holder(const std::filesystem::path& path, std::filesystem::path& name);
+    // no permission to be listed; it serves to reach, open and remove its entries, which from then on are
+    // named relative to it, never by a path again.
+    static SystemResult<RemovalDir> open_holder(const std::filesystem::path& path, std::filesystem::path& name,
+                                                const std::optional<NodeId>& expected = std::nullopt);
 
     // Opens the sub-folder `name`. Anything that is not a real folder at the moment of opening, a symbolic
     // link to a folder included, is refused with the system's code; nothing is followed.
@@ -78,6 +83,7 @@ public:
     ~RemovalDir();
 
 private:
+    friend class Trash;
     RemovalDir(int fd, NodeId id, bool mount_root) : fd_(fd), id_(id), mount_root_(mount_root) {}
     static SystemResult<RemovalDir> adopt(int fd);
     int fd_ = -1;
@@ -85,12 +91,5 @@ private:
     bool mount_root_ = false;
     bool owned_ = true;  // false for a view: the descriptor is not closed here
 };
-
-namespace detail {
-
-// Lets tests walk to a holder by hand, as on a kernel without openat2 (true again restores the default).
-void allow_openat2(bool allowed);
-
-}  // namespace detail
 
 }  // namespace kovalith

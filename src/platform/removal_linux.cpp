@@ -1,21 +1,18 @@
-// Removal relative to open folders on Linux: the holder reached from the root without following a link
-// (openat2 with RESOLVE_NO_SYMLINKS, or a walk of openat(O_NOFOLLOW | O_DIRECTORY)), then fstatat
-// (AT_SYMLINK_NOFOLLOW) and unlinkat, so no step resolves a path that could have been swapped for a link.
+// Removal relative to open folders on Linux: the holder reached from the root by a walk of
+// openat(O_PATH | O_NOFOLLOW) that reads each link itself and is accepted by its (device, inode), then
+// fstatat (AT_SYMLINK_NOFOLLOW) and unlinkat, so no step resolves a path that could have been swapped.
 #include "platform/removal.h"
 
 #include "platform/path_text.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -23,26 +20,8 @@ namespace kovalith {
 
 namespace {
 
-// The folder part of `path` once its last component is dropped: "." for a bare name, "/" for a name at the
-// root. Trailing separators and "." components are skipped first, as in last_name.
-std::string holder_of(std::string_view s) {
-    for (;;) {
-        while (!s.empty() && s.back() == '/') s.remove_suffix(1);
-        const size_t slash = s.rfind('/');
-        if (slash == std::string_view::npos) return ".";
-        if (s.substr(slash + 1) == ".") {
-            s = s.substr(0, slash);
-            continue;
-        }
-        if (slash == 0) return "/";
-        return std::string(s.substr(0, slash));
-    }
-}
-
 // How many links one walk may follow, as the kernel's own limit for a path.
 constexpr int kMaxLinks = 40;
-
-std::atomic<bool> openat2_allowed{true};
 
 // Splits a path into its name components, dropping empty and "." ones.
 void push_components(std::string_view s, std::deque<std::string>& out, bool at_front) {
@@ -59,27 +38,16 @@ void push_components(std::string_view s, std::deque<std::string>& out, bool at_f
     else out.insert(out.end(), parts.begin(), parts.end());
 }
 
-// A link that neither its owner nor the owner of its folder can be other than root: only root can swap
-// it, so following it cannot lead a removal anywhere the system's owner did not put it. A program that
-// itself runs as root could have swapped any such link, so for it only the links directly in the file
-// system's root count (the layout's own, as /home leading to another disk); `in_root` tells whether
-// `folder_fd` is that root.
-bool is_fixed_link(const struct stat& link, int folder_fd, bool in_root) {
-    struct stat folder;
-    if (link.st_uid != 0 || fstat(folder_fd, &folder) != 0 || folder.st_uid != 0) return false;
-    return in_root || geteuid() != 0;
-}
-
-// Opens `folder` component by component from "/" (from the current folder for a relative path) with
-// O_NOFOLLOW; a link on the way is followed only when it is fixed (see is_fixed_link), its target walked
-// the same way. A path descriptor, or -1 with the error code in `error` (a refused link gives ELOOP).
+// Opens `folder` component by component from "/" (from the current folder for a relative path), each
+// step relative to the folder reached before it, so the path may be of any length. A link on the way is
+// read and its target walked the same way, from "/" when it is absolute, else from the folder that holds
+// the link, as the system resolves it. A path descriptor, or -1 with the error code in `error`.
 int open_walking(const std::string& folder, int& error) {
     int fd = ::open(folder.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
         return -1;
     }
-    bool in_root = folder.front() == '/';
     std::deque<std::string> rest;
     push_components(folder, rest, false);
     int links = 0;
@@ -97,10 +65,9 @@ int open_walking(const std::string& folder, int& error) {
         if (S_ISDIR(st.st_mode)) {
             ::close(fd);
             fd = entry;
-            in_root = false;
             continue;
         }
-        if (!S_ISLNK(st.st_mode) || !is_fixed_link(st, fd, in_root) || ++links > kMaxLinks) {
+        if (!S_ISLNK(st.st_mode) || ++links > kMaxLinks) {
             error = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
             ::close(entry);
             ::close(fd);
@@ -109,47 +76,26 @@ int open_walking(const std::string& folder, int& error) {
         std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
         const ssize_t length = readlinkat(entry, "", target.data(), target.size());
         ::close(entry);
-        if (length < 0 || static_cast<size_t>(length) >= target.size()) {
-            error = length < 0 ? errno : ENAMETOOLONG;
+        if (length <= 0 || static_cast<size_t>(length) >= target.size()) {
+            error = length < 0 ? errno : length == 0 ? ENOENT : ENAMETOOLONG;
             ::close(fd);
             return -1;
         }
         target.resize(static_cast<size_t>(length));
-        if (!target.empty() && target.front() == '/') {
+        if (target.front() == '/') {
             ::close(fd);
             fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0) {
                 error = errno;
                 return -1;
             }
-            in_root = true;
         }
         push_components(target, rest, true);
     }
     return fd;
 }
 
-// Opens the folder `folder` as a path descriptor without following any link but the fixed ones; -1 with
-// the error code in `error`.
-int open_folder_from_root(const std::string& folder, int& error) {
-    if (openat2_allowed.load()) {
-        open_how how{};
-        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-        how.resolve = RESOLVE_NO_SYMLINKS;
-        const long fd = syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how);
-        if (fd >= 0) return static_cast<int>(fd);
-        // A kernel without openat2 walks by hand; a link on the way may be a fixed one, which the walk allows.
-        if (errno != ENOSYS && errno != ELOOP) {
-            error = errno;
-            return -1;
-        }
-    }
-    return open_walking(folder, error);
-}
-
 }  // namespace
-
-void detail::allow_openat2(bool allowed) { openat2_allowed.store(allowed); }
 
 // Takes over an open folder descriptor, reading its identity and whether it is a mount point.
 SystemResult<RemovalDir> RemovalDir::adopt(int fd) {
@@ -203,15 +149,19 @@ FolderRef RemovalDir::enter_root(FolderTree& tree, const std::filesystem::path& 
     return root;
 }
 
-SystemResult<RemovalDir> RemovalDir::open_holder(const std::filesystem::path& path, std::filesystem::path& name) {
+SystemResult<RemovalDir> RemovalDir::open_holder(const std::filesystem::path& path, std::filesystem::path& name,
+                                                 const std::optional<NodeId>& expected) {
     const auto last = last_name(path);
-    if (!last) return SystemError(EINVAL);
+    const auto folder = holder_path(path);
+    if (!last || !folder) return SystemError(EINVAL);
     // A path descriptor: removing an entry needs no permission to list the folder that holds it.
     int error = 0;
-    const int fd = open_folder_from_root(holder_of(path.native()), error);
+    const int fd = open_walking(folder->native(), error);
     if (fd < 0) return SystemError(error);
+    auto holder = adopt(fd);
+    if (holder && expected && holder->id() != *expected) return SystemError(ENOENT);
     name = *last;
-    return adopt(fd);
+    return holder;
 }
 
 SystemResult<RemovalDir> RemovalDir::open_folder(const std::filesystem::path& name) const {

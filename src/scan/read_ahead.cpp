@@ -20,6 +20,7 @@ std::optional<Listing> ReadAhead::read_listing(const PendingListing& pending) {
     const OpenFolder dir = tree_.open(pending.folder, error);
     if (!dir) return std::nullopt;
     Listing listing;
+    listing.id = dir.id();
     listing.entries = dir.list();
     for (const DirEntry& entry : listing.entries) {
         const std::string& name = entry.name.native();

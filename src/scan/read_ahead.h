@@ -20,6 +20,7 @@ bool is_skipped_name(const std::string& name);
 
 // One folder's listing, read completely in one go so that its handle is closed at once.
 struct Listing {
+    NodeId id;                      // the listed folder's own identity, as it was opened
     std::vector<DirEntry> entries;  // listing order; entries whose metadata cannot be read are left out
     bool has_git = false;           // an entry ".git" exists (a link counts when its target exists)
     // One pending listing per entry that the walk enters (a folder, not a link, not a skipped

@@ -1,6 +1,8 @@
 // The records of the scan-and-clean road: found items, their categories, scan phases and messages.
 #pragma once
 
+#include "platform/dir_listing.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -24,6 +26,11 @@ struct FoundItem {
     uint64_t group = 0;  // duplicate group number from 1; 0 for every item that is not a duplicate copy
     bool selected = false;
     Category category = Category::Junk;
+    // Where the scan found the entry, so that a clean reaches exactly that: the identity of the folder
+    // that holds it, as the walk had that folder open ({} for an item that no scan made), and where the
+    // entry is a folder (a junk-folder total) its own identity, else {}.
+    NodeId holder{};
+    NodeId id{};
 
     bool operator==(const FoundItem&) const = default;
 };

@@ -13,7 +13,7 @@ std::vector<FoundItem> snapshot(const JunkTotals& totals, const std::vector<Foun
     std::vector<FoundItem> out;
     out.reserve(totals.size() + items.size());
     for (const JunkTotal& total : totals) {
-        out.push_back(FoundItem{total.path, total.size, 0, true, Category::Junk});
+        out.push_back(FoundItem{total.path, total.size, 0, true, Category::Junk, total.holder, total.id});
     }
     std::stable_sort(out.begin(), out.end(), larger);
     const auto first_item = out.insert(out.end(), items.begin(), items.end());

@@ -13,6 +13,8 @@ namespace kovalith {
 struct JunkTotal {
     std::filesystem::path path;
     uint64_t size = 0;
+    NodeId holder{};  // the folder that holds the entry, as the walk opened it
+    NodeId id{};      // the entry's own identity where it is a folder, else {}
 };
 
 // Totals in the order their paths were first met; each path occurs once.

@@ -46,6 +46,7 @@ struct Target {
 // `dir_length`: no folder keeps a path of its own.
 struct Frame {
     size_t dir_length = 0;
+    NodeId id;  // the folder's identity, as it was opened for its listing
     std::vector<DirEntry> entries;
     size_t next = 0;
     std::vector<std::shared_ptr<PendingListing>> subfolders;
@@ -80,7 +81,8 @@ public:
         dir_ = root.native();
         if (info->kind == EntryKind::File) {
             // The file's path is the root itself; its name decides the junk rule.
-            take_file(name ? *name : root, true, *info, marks, false, false);
+            const auto folder = entry_info(root.parent_path(), true);
+            take_file(name ? *name : root, true, *info, folder ? folder->id : NodeId{}, marks, false, false);
             return;
         }
         if (info->kind != EntryKind::Dir) return;
@@ -101,7 +103,7 @@ public:
             if (is_skipped_name(name_text)) continue;
             report_if_due();
             if (entry.info.kind == EntryKind::File) {
-                take_file(entry.name, false, entry.info, top.marks, top.hidden, top.repo);
+                take_file(entry.name, false, entry.info, top.id, top.marks, top.hidden, top.repo);
                 continue;
             }
             if (entry.info.kind != EntryKind::Dir) continue;
@@ -109,7 +111,8 @@ public:
             auto pending = std::move(top.subfolders[top.next_subfolder++]);
             const bool hidden = top.hidden || name_text.starts_with('.');
             // `top` may move when the stack grows.
-            if (auto frame = open_folder(ahead, pending, hidden, top.repo, child_marks(top.marks, name_text))) {
+            if (auto frame = open_folder(ahead, pending, hidden, top.repo,
+                                         child_marks(top.marks, name_text, top.id, entry.info.id))) {
                 if (!dir_.empty() && dir_.back() != '/') dir_ += '/';
                 dir_ += name_text;
                 frame->dir_length = dir_.size();
@@ -124,7 +127,13 @@ public:
 
     std::vector<FoundItem> finish() {
         std::vector<PathGroup> groups = find_duplicate_groups(std::move(size_groups_));
-        return assemble_result(std::move(groups), std::move(items_), totals_, locations_.user_dirs);
+        std::vector<FoundItem> result = assemble_result(std::move(groups), std::move(items_), totals_, locations_.user_dirs);
+        for (FoundItem& item : result) {
+            if (item.category != Category::Duplicate) continue;
+            const auto found = candidate_holders_.find(std::hash<std::string>{}(item.path.parent_path().native()));
+            if (found != candidate_holders_.end()) item.holder = found->second;
+        }
+        return result;
     }
 
 private:
@@ -135,6 +144,7 @@ private:
         auto listing = ahead.take(pending);
         if (!listing) return std::nullopt;
         Frame frame;
+        frame.id = listing->id;
         frame.entries = std::move(listing->entries);
         frame.subfolders = std::move(listing->subfolders);
         frame.hidden = hidden;
@@ -180,7 +190,12 @@ private:
                 } else {
                     marks[t].kind = Mark::Below;
                     if (t < locations_.junk_dirs.size()) {
-                        marks[t].slot = new_slot(targets_[t].folder / std::string(root_parts[parts.size()]));
+                        // The total's entry lies above the root, where the walk opened nothing.
+                        std::filesystem::path entry = targets_[t].folder / std::string(root_parts[parts.size()]);
+                        const auto holder = entry_info(targets_[t].folder, true);
+                        const auto own = entry_info(entry, false);
+                        marks[t].slot = new_slot(std::move(entry), holder ? holder->id : NodeId{},
+                                                 own && own->kind == EntryKind::Dir ? own->id : NodeId{});
                     }
                 }
             }
@@ -210,27 +225,32 @@ private:
         return mark;
     }
 
-    std::vector<Mark> child_marks(const std::vector<Mark>& parent, const std::string& name) {
+    // The marks of the subfolder `name` (identity `id`) of a folder with marks `parent` and identity
+    // `holder`.
+    std::vector<Mark> child_marks(const std::vector<Mark>& parent, const std::string& name, const NodeId& holder,
+                                  const NodeId& id) {
         std::vector<Mark> marks(parent.size());
         for (size_t t = 0; t < marks.size(); ++t) {
             marks[t] = step(parent[t], t, name);
             if (marks[t].kind == Mark::Below && marks[t].slot == kNoSlot) {
-                marks[t].slot = t < locations_.junk_dirs.size() ? new_slot(targets_[t].folder / name) : 0;
+                marks[t].slot = t < locations_.junk_dirs.size() ? new_slot(targets_[t].folder / name, holder, id) : 0;
             }
         }
         return marks;
     }
 
-    uint32_t new_slot(std::filesystem::path path) {
-        slots_.push_back(Slot{std::move(path), -1});
+    uint32_t new_slot(std::filesystem::path path, const NodeId& holder, const NodeId& id) {
+        slots_.push_back(Slot{std::move(path), -1, holder, id});
         return static_cast<uint32_t>(slots_.size() - 1);
     }
 
-    void add_to_total(const std::filesystem::path& path, int64_t* cached, uint64_t size) {
+    // Adds `size` to the total of `path`, whose entry (identity `id`) the folder `holder` holds.
+    void add_to_total(const std::filesystem::path& path, int64_t* cached, uint64_t size, const NodeId& holder,
+                      const NodeId& id) {
         int64_t index = cached ? *cached : -1;
         if (index < 0) {
             auto [it, fresh] = total_index_.try_emplace(path.native(), totals_.size());
-            if (fresh) totals_.push_back(JunkTotal{path, 0});
+            if (fresh) totals_.push_back(JunkTotal{path, 0, holder, id});
             index = static_cast<int64_t>(it->second);
             if (cached) *cached = index;
         }
@@ -238,9 +258,10 @@ private:
     }
 
     // Counts and sorts one regular file `name` of the current folder (the walk's current path), where
-    // `marks` are that folder's; or, when `dir_is_file`, the root file that is the current path, with
-    // its own marks. The full path is built only when the file is kept.
-    void take_file(const std::filesystem::path& name, bool dir_is_file, const EntryInfo& info,
+    // `marks` are that folder's and `holder` its identity; or, when `dir_is_file`, the root file that is
+    // the current path, with its own marks and its folder's identity. The full path is built only when
+    // the file is kept.
+    void take_file(const std::filesystem::path& name, bool dir_is_file, const EntryInfo& info, const NodeId& holder,
                    const std::vector<Mark>& marks, bool hidden, bool repo) {
         if (files_seen_) files_seen_->fetch_add(1, std::memory_order_relaxed);
         const uint64_t size = info.size;
@@ -252,16 +273,16 @@ private:
             const Mark mark = own_mark(j);
             if (mark.kind == Mark::Equal) {
                 // A junk folder that is itself a file counts under its own path.
-                add_to_total(targets_[j].folder, nullptr, size);
+                add_to_total(targets_[j].folder, nullptr, size, holder, NodeId{});
                 return;
             }
             if (mark.kind == Mark::Below && mark.slot == kNoSlot) {
-                add_to_total(targets_[j].folder / name, nullptr, size);
+                add_to_total(targets_[j].folder / name, nullptr, size, holder, NodeId{});
                 return;
             }
             if (mark.kind == Mark::Below) {
                 Slot& slot = slots_[mark.slot];
-                add_to_total(slot.path, &slot.total, size);
+                add_to_total(slot.path, &slot.total, size, slot.holder, slot.id);
                 return;
             }
         }
@@ -271,13 +292,22 @@ private:
         if (!category && !candidate) return;
         std::filesystem::path path(dir_);
         if (!dir_is_file) path /= name;
-        if (category) items_.push_back(FoundItem{path, size, 0, *category == Category::Junk, *category});
-        if (candidate) size_groups_[size].push_back(WalkedFile{std::move(path), info.id});
+        if (category) items_.push_back(FoundItem{path, size, 0, *category == Category::Junk, *category, holder});
+        if (candidate) {
+            // A copy's folder, for the duplicate entries made from the size groups' paths.
+            if (dir_is_file || dir_ != last_candidate_dir_) {
+                candidate_holders_.try_emplace(std::hash<std::string>{}(path.parent_path().native()), holder);
+                last_candidate_dir_ = dir_is_file ? std::string() : dir_;
+            }
+            size_groups_[size].push_back(WalkedFile{std::move(path), info.id});
+        }
     }
 
     struct Slot {
         std::filesystem::path path;
         int64_t total;  // index into the totals once a file has been counted, else -1
+        NodeId holder;  // the folder that holds the total's entry, and the entry itself (a folder)
+        NodeId id;
     };
 
     const ScanConfig& locations_;
@@ -292,6 +322,10 @@ private:
     JunkTotals totals_;
     std::unordered_map<std::string, size_t> total_index_;
     SizeGroups size_groups_;
+    // A candidate's folder by the hash of its path: its identity. Two folders of one hash would give a
+    // copy another folder's identity, which a clean refuses; nothing wrong is ever removed.
+    std::unordered_map<size_t, NodeId> candidate_holders_;
+    std::string last_candidate_dir_;
     std::vector<FoundItem> items_;
 };
 
@@ -305,13 +339,31 @@ std::optional<Category> file_category(const std::filesystem::path& path, uint64_
     return std::nullopt;
 }
 
+namespace {
+
+// True when the way from the folder `outer` down to `inner`, which lies inside it, passes a link: the
+// walk of `outer` does not follow it, so it never reaches `inner`.
+bool behind_link(const std::filesystem::path& outer, const std::filesystem::path& inner) {
+    const auto outer_parts = path_components(outer);
+    const auto inner_parts = path_components(inner);
+    std::filesystem::path at = outer;
+    for (size_t k = outer_parts.size(); k < inner_parts.size(); ++k) {
+        at /= std::string(inner_parts[k]);
+        const auto info = entry_info(at, false);
+        if (!info || info->kind != EntryKind::Dir) return info && info->kind == EntryKind::Link;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::filesystem::path> distinct_roots(const std::vector<std::filesystem::path>& roots) {
     std::vector<std::filesystem::path> kept;
     for (size_t i = 0; i < roots.size(); ++i) {
         bool dropped = false;
         for (size_t j = 0; j < roots.size() && !dropped; ++j) {
             if (j == i || !path_inside(roots[i], roots[j])) continue;
-            dropped = j < i || !path_equal(roots[i], roots[j]);
+            dropped = (j < i || !path_equal(roots[i], roots[j])) && !behind_link(roots[j], roots[i]);
         }
         if (!dropped) kept.push_back(roots[i]);
     }

@@ -30,7 +30,8 @@ std::optional<Category> file_category(const std::filesystem::path& path, uint64_
                                       bool in_downloads);
 
 // Roots that remain when every root lying inside another root is dropped, and of equal roots only
-// the first is kept; the order is kept.
+// the first is kept; the order is kept. A root that lies inside another only through a link on the way
+// (a Downloads folder that is a link) stays: the walk of the other does not follow that link.
 std::vector<std::filesystem::path> distinct_roots(const std::vector<std::filesystem::path>& roots);
 
 // Scans `folder` and the Downloads folder with the system's default locations; see `scan_paths`.

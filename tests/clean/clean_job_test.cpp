@@ -5,6 +5,7 @@
 #include "platform/path_text.h"
 #include "platform/removal.h"
 #include "platform/trash.h"
+#include "scan/walk.h"
 
 #include "test_support.h"
 
@@ -14,8 +15,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <future>
+#include <fcntl.h>
 #include <linux/magic.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 namespace kovalith {
 namespace {
@@ -198,10 +203,99 @@ TEST(CleanJob, AMissingItemForTheRecycleBinFailsWithTheNotFoundError) {
     EXPECT_EQ(failure, "");
 }
 
+// The items a scan of `roots` finds, every one selected.
+std::vector<FoundItem> scanned(const std::vector<fs::path>& roots, const ScanConfig& config) {
+    std::vector<FoundItem> items = scan_paths(roots, config, make_counter(), {});
+    for (FoundItem& it : items) it.selected = true;
+    return items;
+}
+
+// A file of 500 MiB that takes no room: a large file to the scan.
+void make_large(const fs::path& path) {
+    test::write_file(path, "");
+    fs::resize_file(path, 524'288'000);
+}
+
+// Hands everything below `dir` (links themselves included) to user 65534, and lets that user through
+// `dir`.
+void give_to_user(const fs::path& dir) {
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) (void)!lchown(entry.path().c_str(), 65534, 65534);
+}
+
+// The "Path" line of the trash's record for the trashed file `name`, or "" when there is none.
+std::string trashed_from(const fs::path& home, const std::string& name) {
+    const std::string info = test::read_file(home / ".local/share/Trash/info" / (name + ".trashinfo"));
+    const size_t at = info.find("\nPath=");
+    if (at == std::string::npos) return "";
+    return info.substr(at + 6, info.find('\n', at + 6) - at - 6);
+}
+
+// A user's own links on the way: a Downloads folder that leads to another disk, a chosen folder that is
+// a link, a home reached through a link. The scan lists what lies below them and the clean removes it:
+// a junk file and a junk-folder total for good, a large file to the home's trash, which records the
+// path as the scan found it. As root and as an ordinary user alike.
+TEST(CleanJob, ItemsBelowAUsersLinkedFoldersAreCleaned) {
+    if (!use_disk_backed_temp()) GTEST_SKIP() << "no disk-backed temporary folder for the recycle bin";
+    const struct {
+        const char* what;
+        const char* link;    // made as a link to `target`; all paths below are relative to the test folder
+        const char* target;
+        const char* home;
+        std::vector<const char*> roots;
+        const char* folder;  // where the items lie, through the link
+    } layouts[] = {
+        {"linked Downloads", "home/Downloads", "data/dl", "home", {"home/work", "home/Downloads"}, "home/Downloads"},
+        {"linked chosen folder", "home/proj", "data/proj", "home", {"home/proj"}, "home/proj"},
+        {"home through a link", "homelink", "realhome", "homelink", {"homelink"}, "homelink"},
+    };
+    for (const bool as_user : {false, true}) {
+        for (const auto& c : layouts) {
+            test::TempDir dir;
+            const std::string failure = test::in_child([&]() -> std::string {
+                fs::create_directories(dir / c.target);
+                fs::create_directories((dir / c.link).parent_path());
+                fs::create_directory_symlink(dir / c.target, dir / c.link);
+                const fs::path home = dir / c.home;
+                use_fake_home(home);
+                fs::create_directories(home / "work");
+                const fs::path folder = dir / c.folder;
+                test::write_file(folder / "setup.tmp", "junk");
+                test::write_file(folder / ".cache" / "thumbs" / "t.png", "thumb");
+                make_large(folder / "big.iso");
+                if (as_user) {
+                    give_to_user(dir.path);
+                    if (!test::drop_privileges()) return "cannot drop to user 65534";
+                }
+                ScanConfig config;
+                config.downloads = home / "Downloads";
+                config.junk_dirs = {folder / ".cache"};
+                std::vector<fs::path> roots;
+                for (const char* root : c.roots) roots.push_back(dir / root);
+                std::vector<FoundItem> items = scanned(roots, config);
+                if (items.size() != 3) return "the scan found " + std::to_string(items.size()) + " items";
+
+                const Finished done = run_job(items, false);
+                if (!done.result) return "no outcome";
+                if (!done.result->failed.empty()) return "failed: " + done.result->first_error.value_or("?");
+                for (const char* gone : {"setup.tmp", ".cache/thumbs", "big.iso"})
+                    if (present(folder / gone)) return std::string(gone) + " is still there";
+                if (!present(dir / c.link)) return "the link itself is gone";
+                if (std::error_code ec; fs::file_size(home / ".local/share/Trash/files/big.iso", ec) != 524'288'000)
+                    return "big.iso is not in the trash";
+                if (trashed_from(home, "big.iso") != (folder / "big.iso").native())
+                    return "the trash records " + trashed_from(home, "big.iso");
+                return "";
+            });
+            EXPECT_EQ(failure, "") << c.what << (as_user ? " (as a user)" : " (as root)");
+        }
+    }
+}
+
 // After the scan, a folder above the selected item is replaced by a link of the user's to a folder
-// elsewhere that holds entries of the same names. The clean must touch nothing there: the item fails
-// with the system's too-many-links error and comes back, whether the holder is reached by openat2 or by
-// the walk by hand.
+// elsewhere that holds entries of the same names. The clean must touch nothing there: the folder at the
+// item's path is not the one the scan recorded, so the item fails with the not-found error and comes
+// back. As root and as an ordinary user alike.
 TEST(CleanJob, AFolderAboveTheItemSwappedForALinkIsNeverFollowed) {
     if (!use_disk_backed_temp()) GTEST_SKIP() << "no disk-backed temporary folder for the recycle bin";
     const struct {
@@ -217,39 +311,201 @@ TEST(CleanJob, AFolderAboveTheItemSwappedForALinkIsNeverFollowed) {
         {"large file to the recycle bin", "sub", "big.iso", false, Category::Large, false},
         {"permanent delete", "sub", "big.iso", false, Category::Large, true},
     };
-    for (const bool openat2 : {true, false}) {
+    for (const bool as_user : {false, true}) {
         for (const auto& c : cases) {
             test::TempDir dir;
             const std::string failure = test::in_child([&]() -> std::string {
                 const fs::path home = dir / "home";
                 use_fake_home(home);
-                detail::allow_openat2(openat2);
                 const fs::path elsewhere = dir / "elsewhere";
                 const fs::path leaf = c.folder ? fs::path(c.entry) / "inner" : fs::path(c.entry);
-                test::write_file(home / c.swapped / leaf, "mine");
+                if (c.category == Category::Large) make_large(home / c.swapped / leaf);
+                else test::write_file(home / c.swapped / leaf, "mine");
                 test::write_file(elsewhere / leaf, "not mine");
-                std::vector<FoundItem> items = {item(home / c.swapped / c.entry, 4, c.category)};
+                if (as_user) {
+                    give_to_user(dir.path);
+                    if (!test::drop_privileges()) return "cannot drop to user 65534";
+                }
+                ScanConfig config;
+                config.junk_dirs = {home / ".cache"};
+                std::vector<FoundItem> items = scanned({home}, config);
+                if (items.size() != 1 || items[0].path != home / c.swapped / c.entry) return "the scan did not find the item";
                 const auto handed = items;
 
                 fs::rename(home / c.swapped, home / (std::string(c.swapped) + ".real"));
                 fs::create_directory_symlink(elsewhere, home / c.swapped);
-                if (lchown((home / c.swapped).c_str(), 65534, 65534) != 0) return "lchown failed";
-                if (lchown(home.c_str(), 65534, 65534) != 0) return "chown of the home failed";
 
                 const Finished done = run_job(items, c.permanent);
                 if (!done.result) return "no outcome";
                 if (done.result->failed != handed) return "the item did not come back failed";
-                const std::string expected = path_display(handed[0].path) + ": " + os_error_text(ELOOP);
+                const std::string expected = path_display(handed[0].path) + ": " + os_error_text(ENOENT);
                 if (done.result->first_error != expected)
                     return "first error is " + done.result->first_error.value_or("absent");
                 if (test::read_file(elsewhere / leaf) != "not mine") return "the entry outside the selection is gone";
-                if (test::read_file(home / (std::string(c.swapped) + ".real") / leaf) != "mine")
-                    return "the moved item is gone";
+                if (!present(home / (std::string(c.swapped) + ".real") / leaf)) return "the moved item is gone";
                 if (present(home / ".local" / "share" / "Trash" / "files" / c.entry)) return "something was trashed";
                 return "";
             });
-            EXPECT_EQ(failure, "") << c.what << (openat2 ? " (openat2)" : " (walk by hand)");
+            EXPECT_EQ(failure, "") << c.what << (as_user ? " (as a user)" : " (as root)");
         }
+    }
+}
+
+// A file the scan listed that is a folder by the time of the clean is not what the scan saw: nothing of
+// the folder goes, whether for good or to the recycle bin.
+TEST(CleanJob, AFileReplacedByAFolderAfterTheScanIsLeftAlone) {
+    if (!use_disk_backed_temp()) GTEST_SKIP() << "no disk-backed temporary folder for the recycle bin";
+    const struct {
+        const char* name;
+        bool permanent;
+    } cases[] = {{"x.tmp", false}, {"big.iso", false}, {"big.iso", true}};
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const std::string failure = test::in_child([&]() -> std::string {
+            const fs::path home = dir / "home";
+            use_fake_home(home);
+            const fs::path item = home / "sub" / c.name;
+            if (std::string(c.name) == "big.iso") make_large(item);
+            else test::write_file(item, "junk");
+            std::vector<FoundItem> items = scanned({home}, ScanConfig{});
+            if (items.size() != 1) return "the scan found " + std::to_string(items.size()) + " items";
+            fs::remove(item);
+            test::write_file(item / "precious.txt", "keep");
+            const Finished done = run_job(items, c.permanent);
+            if (!done.result || done.result->failed.size() != 1) return "the item must fail";
+            if (test::read_file(item / "precious.txt") != "keep") return "the folder's content is gone";
+            return "";
+        });
+        EXPECT_EQ(failure, "") << c.name << (c.permanent ? " (permanent)" : "");
+    }
+}
+
+// A program that runs as root follows mounts: a folder mounted over one above the item after the scan
+// has another identity, so nothing below the mount is removed or trashed.
+TEST(CleanJob, AFolderMountedOverOneAboveTheItemIsRefused) {
+    if (!use_disk_backed_temp()) GTEST_SKIP() << "no disk-backed temporary folder for the recycle bin";
+    test::TempDir dir;
+    const std::string failure = test::in_child([&]() -> std::string {
+        const fs::path home = dir / "home";
+        use_fake_home(home);
+        test::write_file(home / "sub" / "deeper" / "x.tmp", "mine");
+        make_large(home / "sub" / "deeper" / "big.iso");
+        test::write_file(dir / "elsewhere" / "deeper" / "x.tmp", "not mine");
+        test::write_file(dir / "elsewhere" / "deeper" / "big.iso", "not mine");
+        std::vector<FoundItem> items = scanned({home}, ScanConfig{});
+        if (items.size() != 2) return "the scan found " + std::to_string(items.size()) + " items";
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount((dir / "elsewhere").c_str(), (home / "sub").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return "skip";
+        const Finished done = run_job(items, false);
+        if (!done.result || done.result->failed.size() != 2) return "both items must fail";
+        if (!done.result->first_error->ends_with(": " + os_error_text(ENOENT)))
+            return "first error is " + *done.result->first_error;
+        for (const char* name : {"x.tmp", "big.iso"})
+            if (test::read_file(dir / "elsewhere" / "deeper" / name) != "not mine") return std::string(name) + " below the mount is gone";
+        if (umount((home / "sub").c_str()) != 0) return "umount failed";
+        if (test::read_file(home / "sub" / "deeper" / "x.tmp") != "mine") return "the item itself is gone";
+        return "";
+    });
+    if (failure == "skip") GTEST_SKIP() << "mounting is not permitted here";
+    EXPECT_EQ(failure, "");
+}
+
+// Below a path of more than 5,000 bytes the scan finds a junk file and a large file; the clean removes
+// the one and trashes the other, reaching their folder one component at a time.
+TEST(CleanJob, ItemsBelowPathsLongerThanTheSystemAcceptsAreCleaned) {
+    if (!use_disk_backed_temp()) GTEST_SKIP() << "no disk-backed temporary folder for the recycle bin";
+    test::TempDir dir;
+    const std::string failure = test::in_child([&]() -> std::string {
+        const fs::path home = dir / "home";
+        use_fake_home(home);
+        const std::string name(200, 'n');
+        constexpr size_t kDepth = 25;
+        const bool made = test::make_deep_chain(home, kDepth, name, [](int folder, size_t level) {
+            if (level != kDepth) return;
+            test::write_at(folder, "trace.log", "junk");
+            const int big = openat(folder, "big.iso", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (big >= 0) {
+                (void)!ftruncate(big, 524'288'000);
+                close(big);
+            }
+        });
+        if (!made) return "cannot make the deep tree";
+        fs::path deepest = home;
+        for (size_t i = 0; i < kDepth; ++i) deepest /= name;
+        std::vector<FoundItem> items = scanned({home}, ScanConfig{});
+        if (items.size() != 2) return "the scan found " + std::to_string(items.size()) + " items";
+        const Finished done = run_job(items, false);
+        if (!done.result || !done.result->failed.empty())
+            return "failed: " + (done.result ? done.result->first_error.value_or("?") : "no outcome");
+        if (std::error_code ec; fs::file_size(home / ".local/share/Trash/files/big.iso", ec) != 524'288'000)
+            return "big.iso is not in the trash";
+        if (trashed_from(home, "big.iso") != (deepest / "big.iso").native()) return "the trash records another path";
+        // The bottom folder, reached one name at a time, holds nothing any more.
+        int fd = open(home.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (size_t i = 0; i < kDepth && fd >= 0; ++i) {
+            const int next = openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            close(fd);
+            fd = next;
+        }
+        if (fd < 0) return "the deep tree is gone";
+        struct stat st;
+        const bool left = fstatat(fd, "trace.log", &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+                          fstatat(fd, "big.iso", &st, AT_SYMLINK_NOFOLLOW) == 0;
+        close(fd);
+        return left ? "an item is still at the bottom" : "";
+    });
+    EXPECT_EQ(failure, "");
+}
+
+// Once the folder that holds the item has been reached and accepted, the clean works through that open
+// folder: a folder above it swapped for a link at that moment changes nothing about what goes, and the
+// entry of the same name outside the selection stays.
+TEST(CleanItems, AFolderSwappedBetweenTheCheckAndTheRemovalLeavesTheOutsideAlone) {
+    if (!use_disk_backed_temp()) GTEST_SKIP() << "no disk-backed temporary folder for the recycle bin";
+    const struct {
+        const char* what;
+        const char* swapped;
+        const char* entry;
+        bool folder;
+        bool trashed;
+    } cases[] = {
+        {"junk file", "sub", "x.tmp", false, false},
+        {"junk-folder total", ".cache", "thumbnails", true, false},
+        {"large file to the recycle bin", "sub", "big.iso", false, true},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const std::string failure = test::in_child([&]() -> std::string {
+            const fs::path home = dir / "home";
+            use_fake_home(home);
+            const fs::path leaf = c.folder ? fs::path(c.entry) / "inner" : fs::path(c.entry);
+            if (c.trashed) make_large(home / c.swapped / leaf);
+            else test::write_file(home / c.swapped / leaf, "mine");
+            test::write_file(dir / "elsewhere" / leaf, "not mine");
+            ScanConfig config;
+            config.junk_dirs = {home / ".cache"};
+            std::vector<FoundItem> items = scanned({home}, config);
+            if (items.size() != 1) return "the scan found " + std::to_string(items.size()) + " items";
+            const fs::path recorded = items[0].path;
+
+            int swaps = 0;
+            auto [sender, receiver] = make_channel<CleanResult>();
+            detail::clean_items_probed(std::move(items), false, make_counter(), sender, {}, [&](const FoundItem&) {
+                ++swaps;
+                fs::rename(home / c.swapped, home / (std::string(c.swapped) + ".real"));
+                fs::create_directory_symlink(dir / "elsewhere", home / c.swapped);
+            });
+            const auto result = receiver.try_recv();
+            if (swaps != 1) return "the probe ran " + std::to_string(swaps) + " times";
+            if (!result || !result->failed.empty())
+                return "failed: " + (result ? result->first_error.value_or("?") : "no outcome");
+            if (test::read_file(dir / "elsewhere" / leaf) != "not mine") return "the entry outside the selection is gone";
+            if (present(home / (std::string(c.swapped) + ".real") / c.entry)) return "the item itself is still there";
+            if (c.trashed && trashed_from(home, c.entry) != recorded.native()) return "the trash records another path";
+            return "";
+        });
+        EXPECT_EQ(failure, "") << c.what;
     }
 }
 

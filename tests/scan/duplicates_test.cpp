@@ -259,7 +259,7 @@ TEST(ScanDuplicates, WholePipelineThroughTheScan) {
         {root / "three/a", 100000, 4, false, Category::Duplicate},
         {root / "three/c.log", 100000, 4, false, Category::Duplicate},
     };
-    EXPECT_EQ(run.items, expected);
+    EXPECT_EQ(test::without_identities(run.items), expected);
 }
 
 // Candidates below a path far longer than the system takes in one call are still read: copies there form
@@ -312,7 +312,7 @@ TEST(ScanDuplicates, OneFolderWalkedUnderTwoNamesHoldsNoCopiesOfItself) {
             {a / "x", 40000, 2, false, Category::Duplicate},
             {a / "y", 40000, 2, false, Category::Duplicate},
         };
-        EXPECT_EQ(run.items, expected) << roots.front();
+        EXPECT_EQ(test::without_identities(run.items), expected) << roots.front();
     }
 }
 

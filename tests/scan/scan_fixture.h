@@ -59,6 +59,13 @@ inline ScanRun run_scan(const std::vector<fs::path>& roots, const ScanConfig& co
     return run;
 }
 
+// The items with their recorded identities cleared, to compare with lists written out by hand; what the
+// walk records there is tested on its own.
+inline std::vector<FoundItem> without_identities(std::vector<FoundItem> items) {
+    for (FoundItem& item : items) item.holder = item.id = NodeId{};
+    return items;
+}
+
 // The item of `path`, or nullptr.
 inline const FoundItem* find_item(const std::vector<FoundItem>& items, const fs::path& path) {
     for (const auto& item : items) {

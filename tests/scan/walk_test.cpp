@@ -30,6 +30,12 @@ std::string describe(const std::vector<FoundItem>& items) {
     return out;
 }
 
+// The identity of what `path` names (its link target when `follow`), as the walk records it.
+NodeId id_of(const fs::path& path, bool follow = false) {
+    const auto info = entry_info(path, follow);
+    return info ? info->id : NodeId{};
+}
+
 size_t count_category(const std::vector<FoundItem>& items, Category category) {
     return static_cast<size_t>(std::count_if(items.begin(), items.end(),
                                              [&](const FoundItem& i) { return i.category == category; }));
@@ -77,6 +83,34 @@ TEST(ScanRoots, DownloadsWalkedOnceWhetherInsideOrAroundTheFolder) {
     run = run_scan({home / "Downloads/sub", home / "Downloads"}, config);
     EXPECT_EQ(run.files_seen, 2u);
     ASSERT_NE(find_item(run.items, home / "Downloads/setup.log"), nullptr) << describe(run.items);
+}
+
+// A Downloads folder that is a link of the user's lies inside the home by its path, but the walk of the
+// home does not follow the link: it is walked as a root of its own, once, and its files are found there.
+TEST(ScanRoots, ALinkedDownloadsInsideTheFolderIsWalkedOnItsOwn) {
+    test::TempDir tmp;
+    const fs::path home = tmp / "home";
+    make_file(home / "notes.log", 5);
+    make_file(tmp / "data/dl/setup.tmp", 7);
+    make_file(tmp / "data/dl/old.zip", 9);
+    test::set_mtime(tmp / "data/dl/old.zip", test::now_ns() - 100LL * 86400 * 1000000000);
+    fs::create_directory_symlink(tmp / "data/dl", home / "Downloads");
+    ScanConfig config;
+    config.downloads = home / "Downloads";
+    for (const auto& roots : {std::vector<fs::path>{home, home / "Downloads"}, std::vector<fs::path>{home / "Downloads", home}}) {
+        EXPECT_EQ(distinct_roots(roots), roots);
+        const auto run = run_scan(roots, config);
+        EXPECT_EQ(run.files_seen, 3u);
+        ASSERT_EQ(run.items.size(), 3u) << describe(run.items);
+        const FoundItem* old = find_item(run.items, home / "Downloads/old.zip");
+        ASSERT_NE(old, nullptr) << describe(run.items);
+        EXPECT_EQ(old->category, Category::OldDownload);
+        EXPECT_NE(find_item(run.items, home / "Downloads/setup.tmp"), nullptr) << describe(run.items);
+    }
+    // A real folder on the way is walked into, as before.
+    fs::remove(home / "Downloads");
+    fs::create_directories(home / "Downloads");
+    EXPECT_EQ(distinct_roots({home, home / "Downloads"}), std::vector<fs::path>{home});
 }
 
 TEST(ScanRoots, RelativeOrDottedRootsCompareWithDownloadsInTheirAbsoluteForm) {
@@ -177,7 +211,7 @@ TEST(ScanWalk, JunkFoldersAreSummedPerFirstLevelEntry) {
     };
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(run.items[i].path.native(), expected[i].path.native()) << i;
-        EXPECT_EQ(run.items[i], expected[i]) << describe(run.items);
+        EXPECT_EQ(test::without_identities({run.items[i]})[0], expected[i]) << describe(run.items);
     }
 }
 
@@ -193,20 +227,20 @@ TEST(ScanWalk, JunkRootsAndJunkFolderThatIsAFile) {
     // Walking the junk folder itself gives the same totals as walking around it.
     auto run = run_scan({temp}, config);
     ASSERT_EQ(run.items.size(), 2u) << describe(run.items);
-    EXPECT_EQ(run.items[0], (FoundItem{temp / "a", 15, 0, true, Category::Junk}));
-    EXPECT_EQ(run.items[1], (FoundItem{temp / "b.bin", 3, 0, true, Category::Junk}));
+    EXPECT_EQ(run.items[0], (FoundItem{temp / "a", 15, 0, true, Category::Junk, id_of(temp), id_of(temp / "a")}));
+    EXPECT_EQ(run.items[1], (FoundItem{temp / "b.bin", 3, 0, true, Category::Junk, id_of(temp)}));
 
     // A root below the junk folder counts under the first-level entry on its way.
     run = run_scan({temp / "a/y"}, config);
     ASSERT_EQ(run.items.size(), 1u) << describe(run.items);
-    EXPECT_EQ(run.items[0], (FoundItem{temp / "a", 5, 0, true, Category::Junk}));
+    EXPECT_EQ(run.items[0], (FoundItem{temp / "a", 5, 0, true, Category::Junk, id_of(temp), id_of(temp / "a")}));
 
     // A junk folder path that names a file counts that file under its own path.
     config.junk_dirs = {temp / "b.bin"};
     run = run_scan({tmp.path}, config);
     EXPECT_EQ(run.files_seen, 3u);
     ASSERT_EQ(run.items.size(), 1u) << describe(run.items);
-    EXPECT_EQ(run.items[0], (FoundItem{temp / "b.bin", 3, 0, true, Category::Junk}));
+    EXPECT_EQ(run.items[0], (FoundItem{temp / "b.bin", 3, 0, true, Category::Junk, id_of(temp)}));
 }
 
 TEST(ScanCategories, RulesAndExactBoundaries) {
@@ -316,7 +350,8 @@ TEST(ScanCandidates, SizeLimitHiddenFoldersAndLinks) {
         {root / "a/at_limit", 32'768, 2, false, Category::Duplicate},
         {root / "b/at_limit", 32'768, 2, false, Category::Duplicate},
     };
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(run.items[i], expected[i]) << describe(run.items);
+    const auto items = test::without_identities(run.items);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(items[i], expected[i]) << describe(run.items);
 }
 
 TEST(ScanWalk, RootThatIsALinkIsFollowedAndARootThatIsAFileIsExamined) {
@@ -331,14 +366,56 @@ TEST(ScanWalk, RootThatIsALinkIsFollowedAndARootThatIsAFileIsExamined) {
     run = run_scan({tmp / "real/x.log"}, ScanConfig{});
     EXPECT_EQ(run.files_seen, 1u);
     ASSERT_EQ(run.items.size(), 1u);
-    EXPECT_EQ(run.items[0], (FoundItem{tmp / "real/x.log", 10, 0, true, Category::Junk}));
+    EXPECT_EQ(run.items[0],
+              (FoundItem{tmp / "real/x.log", 10, 0, true, Category::Junk, id_of(tmp / "real")}));
 
     // A root file inside a junk folder adds to the total of its first-level entry.
     ScanConfig config;
     config.junk_dirs = {tmp.path};
     run = run_scan({tmp / "real/x.log"}, config);
     ASSERT_EQ(run.items.size(), 1u);
-    EXPECT_EQ(run.items[0], (FoundItem{tmp / "real", 10, 0, true, Category::Junk}));
+    EXPECT_EQ(run.items[0], (FoundItem{tmp / "real", 10, 0, true, Category::Junk, id_of(tmp.path), id_of(tmp / "real")}));
+}
+
+// Each item carries the identity of the folder that holds it as the walk opened it (through a root that
+// is a link, the folder it leads to), and a folder entry its own; a clean accepts nothing else.
+TEST(ScanWalk, EveryItemRecordsTheFolderThatHoldsIt) {
+    test::TempDir tmp;
+    const fs::path real = tmp / "real";
+    make_file(real / "sub/a.tmp", 10);
+    make_file(real / ".cache/thumbs/t.bin", 20);
+    make_file(real / ".cache/direct.bin", 30);
+    make_file(real / "docs/one.bin", 40'000, 'd');
+    make_file(real / "other/two.bin", 40'000, 'd');
+    make_sparse(real / "big.iso", 524'288'000);
+    const fs::path root = tmp / "link";
+    fs::create_directory_symlink(real, root);
+    ScanConfig config;
+    config.junk_dirs = {root / ".cache"};
+    const auto run = run_scan({root}, config);
+
+    const struct {
+        const char* path;
+        Category category;
+        const char* holder;  // below `real`
+        bool own_id;         // the entry's own identity is recorded: only a folder's
+    } expected[] = {
+        {"sub/a.tmp", Category::Junk, "sub", false},
+        {".cache/thumbs", Category::Junk, ".cache", true},
+        {".cache/direct.bin", Category::Junk, ".cache", false},
+        {"docs/one.bin", Category::Duplicate, "docs", false},
+        {"other/two.bin", Category::Duplicate, "other", false},
+        {"big.iso", Category::Large, "", false},
+    };
+    ASSERT_EQ(run.items.size(), std::size(expected)) << describe(run.items);
+    for (const auto& e : expected) {
+        const FoundItem* item = find_item(run.items, root / e.path);
+        ASSERT_NE(item, nullptr) << e.path;
+        EXPECT_EQ(item->category, e.category) << e.path;
+        EXPECT_EQ(item->holder, id_of(real / e.holder)) << e.path;
+        EXPECT_EQ(item->id, e.own_id ? id_of(real / e.path) : NodeId{}) << e.path;
+    }
+    EXPECT_EQ(id_of(root, true), id_of(real));
 }
 
 // Folders are opened relative to their parent: a file below a path far longer than the system accepts
@@ -484,7 +561,7 @@ TEST(ScanFolder, UsesTheSystemsDownloadsFolder) {
         if (counter->load() != 2) return "files_seen " + std::to_string(counter->load());
         if (messages != 1) return "messages " + std::to_string(messages);
         if (!items.empty()) return "items:\n" + describe(items);
-        const auto all = scan_folder(home.path, make_counter(), nullptr);
+        const auto all = test::without_identities(scan_folder(home.path, make_counter(), nullptr));
         const FoundItem expected[] = {
             {home / ".cache/thumb", 123, 0, true, Category::Junk},
             {home / "Documents/copy.bin", 40000, 1, false, Category::Duplicate},

@@ -290,7 +290,9 @@ TEST(ScanDuplicates, CopiesBelowAPathLongerThanTheSystemAcceptsFormTheirGroups) 
         {deep / "pair-a", 50000, 2, false, Category::Duplicate},
         {deep / "pair-b", 50000, 2, false, Category::Duplicate},
     };
-    EXPECT_EQ(run.items, expected);
+    EXPECT_EQ(test::without_identities(run.items), expected);
+    // The deep copies keep the folder the walk found them in, so a clean can reach them there.
+    for (const FoundItem& item : run.items) EXPECT_NE(item.holder.node, 0u) << item.path.native().size();
     EXPECT_EQ(force_remove(tmp / name), std::nullopt);
 }
 

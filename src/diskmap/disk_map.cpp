@@ -5,6 +5,7 @@
 #include "diskmap/folder_walk.h"
 #include "platform/folder_tree.h"
 #include "platform/path_text.h"
+#include "platform/processors.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -156,8 +157,7 @@ private:
 }  // namespace
 
 unsigned default_walk_threads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1u, 8u);
+    return std::clamp(usable_processors(), 1u, 8u);
 }
 
 DirNode build_dir_node(const std::filesystem::path& path, std::string name, const Counter& counter,

@@ -3,6 +3,7 @@
 
 #include "platform/dir_listing.h"
 #include "platform/file_io.h"
+#include "platform/processors.h"
 #include "scan/paths.h"
 
 #include <openssl/evp.h>
@@ -82,7 +83,7 @@ private:
     std::vector<unsigned char> buffer_;
 };
 
-// Runs job(hasher, i) for every i below `count`, on a pool of threads sized to the cores when there
+// Runs job(hasher, i) for every i below `count`, on a pool of threads sized to the usable processors when there
 // is enough work, each thread with its own hasher. Jobs are taken in index order.
 void run_jobs(size_t count, const std::function<void(Hasher&, size_t)>& job) {
     std::atomic<size_t> next{0};
@@ -93,7 +94,7 @@ void run_jobs(size_t count, const std::function<void(Hasher&, size_t)>& job) {
             job(hasher, i);
         }
     };
-    size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    size_t threads = usable_processors();
     if (count < kMinJobsForPool) threads = 1;
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t) {

@@ -3,6 +3,7 @@
 
 #include "platform/dir_listing.h"
 #include "platform/path_text.h"
+#include "platform/processors.h"
 #include "scan/duplicates.h"
 #include "scan/paths.h"
 #include "scan/read_ahead.h"
@@ -336,8 +337,7 @@ std::vector<FoundItem> detail::scan_paths_clocked(const std::vector<std::filesys
                                                   ScanCallback on_message, const ScanClock& clock) {
     Walk walk(locations, std::move(files_seen), on_message, clock);
     {
-        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        ReadAhead ahead(std::min(kListingHelpers, cores));
+        ReadAhead ahead(std::min<size_t>(kListingHelpers, usable_processors()));
         std::vector<std::filesystem::path> absolute;
         absolute.reserve(roots.size());
         for (const auto& root : roots) absolute.push_back(absolute_normal(root));

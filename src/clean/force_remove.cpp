@@ -71,7 +71,6 @@ std::optional<SystemError> detail::force_remove_probed(const std::filesystem::pa
     std::filesystem::path root_name;
     const auto holder = RemovalDir::open_holder(path, root_name);
     if (!holder) return holder.error();
-    int error = 0;
 
     EntryKind kind = EntryKind::Other;
     if (auto e = holder->entry_kind(root_name, kind)) return e;
@@ -82,10 +81,12 @@ std::optional<SystemError> detail::force_remove_probed(const std::filesystem::pa
     std::vector<Frame> stack;
     OpenFolder current;  // the folder being emptied, the only one held open
     {
-        FolderRef root = holder->enter_root(tree, root_name, error);
-        if (!root) return SystemError(error);
-        current = tree.open(root, error);
-        if (!current) return SystemError(error);
+        auto entered = holder->enter_root(tree, root_name);
+        if (!entered) return entered.error();
+        FolderRef root = std::move(*entered);
+        auto opened = tree.open(root);
+        if (!opened) return opened.error();
+        current = std::move(*opened);
         // Another volume mounted here is not entered: only the name is removed, which the system refuses
         // while the mount stands.
         if (current.is_mount_root()) {
@@ -105,9 +106,10 @@ std::optional<SystemError> detail::force_remove_probed(const std::filesystem::pa
                 if (kind == EntryKind::Dir) {
                     // The parent's descriptor is kept for the subfolder until the subfolder is gone.
                     FolderRef child = tree.child(top.folder, name, true);
-                    OpenFolder open = tree.open(child, error);
-                    if (!open) {
-                        outcome = SystemError(error);
+                    auto opened = tree.open(child);
+                    OpenFolder open = opened ? std::move(*opened) : OpenFolder();
+                    if (!opened) {
+                        outcome = opened.error();
                     } else if (open.is_mount_root()) {
                         open = OpenFolder();
                         outcome = dir.remove_folder(name);
@@ -130,12 +132,12 @@ std::optional<SystemError> detail::force_remove_probed(const std::filesystem::pa
             current = OpenFolder();
             return top.first_error ? top.first_error : holder->remove_folder(root_name);
         }
-        OpenFolder parent = tree.open_parent(current, error);
+        auto parent = tree.open_parent(current);
         if (!parent) {
-            remember(top.first_error, SystemError(error));
-            return abandon(stack, SystemError(error));
+            remember(top.first_error, parent.error());
+            return abandon(stack, parent.error());
         }
-        current = std::move(parent);
+        current = std::move(*parent);
         Frame done = std::move(stack.back());
         stack.pop_back();
         auto outcome = done.first_error ? done.first_error : RemovalDir::view(current).remove_folder(done.name);

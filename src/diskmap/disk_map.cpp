@@ -92,8 +92,8 @@ private:
         folder->slot = task.slot;
         FolderListing listing;
         listing.node.name = std::move(task.name);
-        int error = 0;
-        OpenFolder dir = tree_.open(task.folder, error);
+        auto opened = tree_.open(task.folder);
+        OpenFolder dir = opened ? std::move(*opened) : OpenFolder();
         if (dir) list_folder(dir.list(), listing, counter_);
 
         // The subfolders are known to the tree before the folder is let go, so it keeps its descriptor.

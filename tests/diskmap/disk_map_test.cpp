@@ -222,9 +222,8 @@ TEST(DiskMap, EqualSizesKeepListingOrderAndNamesAreLossy) {
     test::write_file(dir / "biggest", "larger than the rest");
     test::write_file(dir / std::filesystem::path("bad\xFFname"), "");
     std::vector<std::string> listing;
-    auto reader = DirReader::open(dir.path);
-    while (auto entry = reader->next()) {
-        if (entry->info.size == 4) listing.push_back(entry->name.string());
+    for (const DirEntry& entry : test::list_folder_entries(dir.path)) {
+        if (entry.info.size == 4) listing.push_back(entry.name.string());
     }
     auto counter = make_counter();
     const DirNode root = build_diskmap(dir.path, counter);

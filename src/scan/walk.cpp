@@ -276,8 +276,8 @@ private:
         if (!category && !candidate) return;
         std::filesystem::path path(dir_);
         if (!dir_is_file) path /= name;
-        if (category) items_.push_back(FoundItem{path, size, 0, *category == Category::Junk, *category});
-        if (candidate) size_groups_[size].push_back(std::move(path));
+        if (candidate) size_groups_[size].push_back(path);
+        if (category) items_.push_back(FoundItem{std::move(path), size, 0, *category == Category::Junk, *category});
     }
 
     struct Slot {

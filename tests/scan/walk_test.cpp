@@ -396,6 +396,24 @@ TEST(ScanWalk, FilesBelowPathsLongerThanTheSystemAcceptsAreFound) {
     EXPECT_EQ(force_remove(tmp / name), std::nullopt);
 }
 
+// A chain of 5,000 folders (a path of over 10,000 bytes), each with a small file, and a junk file at the
+// bottom: every file is counted and the bottom one is found with its whole path.
+TEST(ScanWalk, DeepChainIsWalkedToTheBottom) {
+    test::TempDir tmp;
+    constexpr size_t kDepth = 5000;
+    ASSERT_TRUE(test::make_deep_chain(tmp.path, kDepth, "d", [](int folder, size_t level) {
+        test::write_at(folder, level == kDepth ? "bottom.log" : "f.txt", "12345");
+    }));
+    const auto run = run_scan({tmp.path}, ScanConfig{});
+    EXPECT_EQ(run.files_seen, kDepth + 1);
+    ASSERT_EQ(run.items.size(), 1u) << "only the bottom file is junk";
+    const std::string& found = run.items[0].path.native();
+    EXPECT_EQ(found.size(), tmp.path.native().size() + 2 * kDepth + std::string("/bottom.log").size());
+    EXPECT_TRUE(found.ends_with("/d/d/bottom.log"));
+    EXPECT_EQ(run.items[0].category, Category::Junk);
+    EXPECT_EQ(force_remove(tmp / "d"), std::nullopt);
+}
+
 TEST(ScanWalk, UnreadableFolderIsPassedOver) {
     test::TempDir tmp;
     fs::permissions(tmp.path, fs::perms::all);

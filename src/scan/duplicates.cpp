@@ -53,7 +53,7 @@ public:
     };
 
     // Digests the first `limit` bytes (all when nothing) of the regular file at `path`, leaving out its
-    // first `skip` bytes, which are read but not digested. Only a regular file is read, and never past its
+    // first `skip` bytes, which are not read. Only a regular file is read, and never past its
     // length: `expected` when the walk recorded one (a file whose length changed since is no candidate of
     // that length any more), else the length it has when opened. So a candidate replaced by a pipe, a
     // device or a link to one is dropped instead of blocking the scan.
@@ -68,14 +68,14 @@ public:
         uint64_t remaining = std::min(limit.value_or(UINT64_MAX), size);
         out.whole = remaining == size;
         skip = std::min(skip, remaining);
+        if (skip > 0 && file->seek(skip)) return out;
+        remaining -= skip;
         while (remaining > 0) {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(remaining, buffer_.size()));
             const auto got = file->read(buffer_.data(), want);
             if (!got) return out;
             if (*got == 0) return out;  // shorter than measured: it changed while being read
-            const size_t skipped = static_cast<size_t>(std::min<uint64_t>(skip, *got));
-            skip -= skipped;
-            if (EVP_DigestUpdate(ctx_, buffer_.data() + skipped, *got - skipped) != 1) return out;
+            if (EVP_DigestUpdate(ctx_, buffer_.data(), *got) != 1) return out;
             remaining -= *got;
         }
         unsigned int length = 0;

@@ -8,6 +8,22 @@
 
 namespace kovalith {
 
+TEST(File, ReadsFromWhereItWasMovedTo) {
+    test::TempDir dir;
+    test::write_file(dir / "f", "0123456789");
+    uint64_t size = 0;
+    auto file = File::open_regular(dir / "f", size);
+    ASSERT_TRUE(file);
+    char buffer[16] = {};
+    for (const auto& [offset, rest] : {std::pair<uint64_t, std::string>{7, "789"}, {0, "0123456789"}, {10, ""}, {25, ""}}) {
+        EXPECT_EQ(file->seek(offset), std::nullopt) << offset;
+        const auto got = file->read(buffer, sizeof buffer);
+        ASSERT_TRUE(got) << offset;
+        EXPECT_EQ(std::string(buffer, *got), rest) << offset;
+    }
+    EXPECT_EQ(file->seek(uint64_t{1} << 63), SystemError(EINVAL));
+}
+
 TEST(WriteFileAtomic, ReplacesWholeAndLeavesNoTemporaryFile) {
     test::TempDir dir;
     const auto target = dir / "telemetry";

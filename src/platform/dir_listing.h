@@ -36,7 +36,8 @@ struct DirEntry {
     EntryInfo info;
 };
 
-// The metadata of `path` itself, or nothing when it cannot be read. `follow` follows a final link.
+// The metadata of `path` itself, or nothing when it cannot be read. `follow` follows a final link. A path
+// longer than the system takes in one lookup is read from its folder, reached in steps.
 std::optional<EntryInfo> entry_info(const std::filesystem::path& path, bool follow);
 
 }  // namespace kovalith

@@ -1,7 +1,11 @@
-// Entry metadata on Linux: stat and lstat.
+// Entry metadata on Linux: stat and lstat, in steps from a holding folder for paths beyond the path limit.
 #include "platform/dir_listing.h"
 
+#include "platform/long_path_linux.h"
+
+#include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kovalith {
 
@@ -23,6 +27,16 @@ EntryInfo info_from(const struct stat& st) {
 
 std::optional<EntryInfo> entry_info(const std::filesystem::path& path, bool follow) {
     struct stat st;
+    if (path.native().size() >= PATH_MAX) {
+        // Too long for one lookup: from the folder that holds it, reached in steps.
+        size_t name_at = 0;
+        const int dir = open_holding_folder(path.native(), name_at);
+        if (dir < 0) return std::nullopt;
+        const int rc = fstatat(dir, path.c_str() + name_at, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+        ::close(dir);
+        if (rc != 0) return std::nullopt;
+        return info_from(st);
+    }
     const int rc = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
     if (rc != 0) return std::nullopt;
     return info_from(st);

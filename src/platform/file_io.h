@@ -1,6 +1,7 @@
 // Whole-file and streamed file access with system error codes, for the library's file work.
 #pragma once
 
+#include "platform/dir_listing.h"
 #include "platform/errors.h"
 
 #include <cstddef>
@@ -21,14 +22,22 @@ public:
 
     // Creates the file or truncates it, for writing, never through a link at the last component; the file
     // then has exactly the permission bits `permissions` (the umask does not apply).
-    static std::optional<File> create(const std::filesystem::path& path, unsigned permissions, int& error);
+    static SystemResult<File> create(const std::filesystem::path& path, unsigned permissions);
 
     // Opens a regular file for reading and stores its length in `size`. The open never waits and never
     // follows a link at the last component: a link, a pipe, a device or a folder fails (a link with the
     // too-many-links code, anything else that is not a regular file with the invalid-argument code), so
     // reading what it gives can neither block on a writer nor run without end past `size` unless the file
-    // grows.
+    // grows. The path may be of any length (see open_found).
     static SystemResult<File> open_regular(const std::filesystem::path& path, uint64_t& size);
+
+    // Opens for reading the regular file at `path` only while it is still the file `id` of length `size`,
+    // as a walk found it. A path longer than the system takes in one call is opened in steps, each relative
+    // to the folder the step before reached, so no path length applies; links on the way are followed as
+    // the system follows them, the last step never follows one and never waits. A link there fails with the
+    // too-many-links code, what is not a regular file with the invalid-argument code, another file or
+    // another length with the not-found code (the file that was found is gone).
+    static SystemResult<File> open_found(const std::filesystem::path& path, const NodeId& id, uint64_t size);
 
     // Reads up to `n` bytes, repeating reads interrupted by signals; the count read, 0 at the end.
     SystemResult<size_t> read(void* buffer, size_t n);
@@ -56,14 +65,26 @@ private:
 // until its end: for the system's own files (/proc, /sys), never for files a user may replace.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
-// Reads a whole regular file of at most `max_bytes` bytes, opened as File::open_regular does; nothing when
-// it cannot be read, is no regular file (a link included) or is longer than `max_bytes`.
-std::optional<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes);
+// Whether a link at the last component of a path is followed to the file it leads to. Followed links
+// must belong to the running user or to root, each link in turn: one that another user could have put
+// there (in a folder a program running as root shares with that user) is never followed.
+enum class FinalLink { Refused, Followed };
+
+// Reads a whole regular file of at most `max_bytes` bytes, opened as File::open_regular does, at the end of
+// its links when `link` is Followed; nothing when it cannot be read, is no regular file in the end (a link
+// too, unless followed), is longer than `max_bytes`, or is reached through a link that is not followed.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes,
+                                             FinalLink link = FinalLink::Refused);
 
 // Replaces the file's content so that a crash never leaves a half-written file: writes a temporary file
 // in the same folder with the permission bits `permissions`, flushes it and renames it over the old one.
-// A write that fails removes its temporary file; temporaries that an earlier save of this name left
-// behind (a process that was killed mid-save) are removed first. Nothing on success, else the error.
+// A link at `path` is kept: the file it leads to (through every further link) is the one replaced, with
+// the temporary file in that file's folder, or created there when the link leads nowhere yet. A link that
+// ends at something other than a regular file (a pipe, a device) is left alone and the save fails with
+// the invalid-argument code; a link of another user than the running one or root (see FinalLink) fails
+// with the not-permitted code. A write that fails removes its temporary file; temporaries that an earlier
+// save of this name left behind (a process that was killed mid-save), named exactly "{name}.tmp-{process
+// id}-{sequence}" in digits, are removed first. Nothing on success, else the error.
 std::optional<SystemError> write_file_atomic(const std::filesystem::path& path, const std::string& content, unsigned permissions = 0644);
 
 // Removes a file (not a folder); nothing on success, else the error.

@@ -1,10 +1,12 @@
 // File access on Linux through file descriptors.
 #include "platform/file_io.h"
 
+#include "platform/long_path_linux.h"
 #include "platform/process.h"
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,28 +23,34 @@ SystemResult<File> File::open(const std::filesystem::path& path, Mode mode) {
     return File(fd);
 }
 
-std::optional<File> File::create(const std::filesystem::path& path, unsigned permissions, int& error) {
+SystemResult<File> File::create(const std::filesystem::path& path, unsigned permissions) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, permissions);
-    if (fd < 0) {
-        error = errno;
-        return std::nullopt;
-    }
+    if (fd < 0) return SystemError(errno);
     File file(fd);
-    if (fchmod(fd, permissions) != 0) {
-        error = errno;
-        return std::nullopt;
-    }
+    if (fchmod(fd, permissions) != 0) return SystemError(errno);
     return file;
 }
 
 SystemResult<File> File::open_regular(const std::filesystem::path& path, uint64_t& size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open_any_length(path.native(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return SystemError(errno);
     File file(fd);
     struct stat st;
     if (fstat(fd, &st) != 0) return SystemError(errno);
     if (!S_ISREG(st.st_mode)) return SystemError(EINVAL);
     size = static_cast<uint64_t>(st.st_size);
+    return file;
+}
+
+SystemResult<File> File::open_found(const std::filesystem::path& path, const NodeId& id, uint64_t size) {
+    const int fd = open_any_length(path.native(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return SystemError(errno);
+    File file(fd);
+    struct stat st;
+    if (fstat(fd, &st) != 0) return SystemError(errno);
+    if (!S_ISREG(st.st_mode)) return SystemError(EINVAL);
+    const NodeId found{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    if (found != id || static_cast<uint64_t>(st.st_size) != size) return SystemError(ENOENT);
     return file;
 }
 
@@ -127,9 +135,60 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
     return read_to_end(*file, UINT64_MAX);
 }
 
-std::optional<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes) {
+namespace {
+
+// How many links are followed to a file, as the kernel's own limit for a path.
+constexpr int kMaxLinks = 40;
+
+// Where the links at `path` lead: `path` itself when it is no link (or nothing is there), else the end
+// of its chain of links, each relative target taken from its link's folder. Every link is pinned while
+// its owner and its target are read, so what is checked is what is followed; a link that belongs to
+// neither the running user nor root gives the not-permitted code, an endless chain the too-many-links
+// code. What the end is, and whether it exists, is the caller's to find out.
+SystemResult<std::filesystem::path> follow_own_links(std::filesystem::path path) {
+    for (int links = 0;; ++links) {
+        const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) return path;  // nothing there yet
+            return SystemError(errno);
+        }
+        struct stat st;
+        if (fstat(fd, &st) != 0) {
+            const SystemError error(errno);
+            ::close(fd);
+            return error;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            ::close(fd);
+            return path;
+        }
+        const bool own = st.st_uid == geteuid() || st.st_uid == 0;
+        std::string target(PATH_MAX + 1, '\0');
+        const ssize_t length = own && links < kMaxLinks ? readlinkat(fd, "", target.data(), target.size()) : 0;
+        const int read_error = errno;
+        ::close(fd);
+        if (!own) return SystemError(EPERM);
+        if (links == kMaxLinks) return SystemError(ELOOP);
+        if (length < 0) return SystemError(read_error);
+        if (static_cast<size_t>(length) >= target.size()) return SystemError(ENAMETOOLONG);
+        target.resize(static_cast<size_t>(length));
+        path = path.parent_path() / target;  // an absolute target replaces the folder
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, uint64_t max_bytes,
+                                             FinalLink link) {
+    std::filesystem::path end = path;
+    if (link == FinalLink::Followed) {
+        auto followed = follow_own_links(path);
+        if (!followed) return std::nullopt;
+        end = std::move(*followed);
+    }
     uint64_t size = 0;
-    auto file = File::open_regular(path, size);
+    // Never through a link here: one put in place since the chain was followed is refused.
+    auto file = File::open_regular(end, size);
     if (!file || size > max_bytes) return std::nullopt;
     // A file that grew past the limit since it was measured is refused all the same.
     return read_to_end(*file, max_bytes);
@@ -140,8 +199,21 @@ namespace {
 // The temporaries of `path` are named "{name}.tmp-{process id}-{sequence}".
 std::string temp_prefix(const std::filesystem::path& path) { return path.filename().string() + ".tmp-"; }
 
+// The number that `text` spells in decimal digits alone; nothing for an empty text, any other character
+// or a number too long to be a process id.
+std::optional<pid_t> decimal(std::string_view text) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    pid_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 // Removes the temporaries of `path` whose writer is no longer running: each save removes its own, so
-// those are what a killed or crashed save left. A running writer's file is left alone.
+// those are what a killed or crashed save left. Only names of exactly that form count; a running writer's
+// file is left alone.
 void remove_stale_temporaries(const std::filesystem::path& path) {
     const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
     DIR* dir = opendir(folder.c_str());
@@ -152,17 +224,26 @@ void remove_stale_temporaries(const std::filesystem::path& path) {
         if (!name.starts_with(prefix)) continue;
         const std::string_view rest = name.substr(prefix.size());
         const size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string_view::npos) continue;
-        pid_t writer = 0;
-        bool digits = true;
-        for (const char c : rest.substr(0, dash)) {
-            if (c < '0' || c > '9' || writer > 100000000) digits = false;
-            else writer = writer * 10 + (c - '0');
-        }
-        if (!digits) continue;
-        if (kill(writer, 0) != 0 && errno == ESRCH) (void)unlinkat(dirfd(dir), entry->d_name, 0);
+        if (dash == std::string_view::npos || !decimal(rest.substr(dash + 1))) continue;
+        const auto writer = decimal(rest.substr(0, dash));
+        if (!writer) continue;
+        if (kill(*writer, 0) != 0 && errno == ESRCH) (void)unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
+}
+
+// The file a save of `path` replaces: the end of its own links (follow_own_links), which need not exist
+// yet. A link's end that exists and is not a regular file gives the invalid-argument code.
+SystemResult<std::filesystem::path> save_target(const std::filesystem::path& path) {
+    auto end = follow_own_links(path);
+    if (!end || *end == path) return end;
+    struct stat st;
+    if (lstat(end->c_str(), &st) != 0) {
+        if (errno == ENOENT) return end;  // a link to a file not written yet
+        return SystemError(errno);
+    }
+    if (!S_ISREG(st.st_mode)) return SystemError(EINVAL);
+    return end;
 }
 
 }  // namespace
@@ -170,15 +251,16 @@ void remove_stale_temporaries(const std::filesystem::path& path) {
 std::optional<SystemError> write_file_atomic(const std::filesystem::path& path, const std::string& content,
                                              unsigned permissions) {
     static std::atomic<unsigned> sequence{0};
-    remove_stale_temporaries(path);
-    const std::filesystem::path temp = path.parent_path() / (temp_prefix(path) + std::to_string(process_id()) + "-" +
-                                                             std::to_string(sequence++));
-    int error = 0;
+    const auto target = save_target(path);
+    if (!target) return target.error();
+    remove_stale_temporaries(*target);
+    const std::filesystem::path temp =
+        target->parent_path() / (temp_prefix(*target) + std::to_string(process_id()) + "-" + std::to_string(sequence++));
     {
-        auto file = File::create(temp, permissions, error);
+        auto file = File::create(temp, permissions);
         if (!file) {
             ::unlink(temp.c_str());
-            return SystemError(error);
+            return file.error();
         }
         auto failed = file->write_all(content.data(), content.size());
         if (!failed) failed = file->sync();
@@ -187,10 +269,10 @@ std::optional<SystemError> write_file_atomic(const std::filesystem::path& path, 
             return failed;
         }
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        error = errno;
+    if (::rename(temp.c_str(), target->c_str()) != 0) {
+        const SystemError error(errno);
         ::unlink(temp.c_str());
-        return SystemError(error);
+        return error;
     }
     return std::nullopt;
 }

@@ -51,8 +51,8 @@ public:
     // The kind of the entry itself, a link not followed; nothing, or the error.
     std::optional<SystemError> entry_kind(const std::filesystem::path& name, EntryKind& kind) const;
 
-    // The identity of the entry itself, a link not followed; 0, or the system error code.
-    int entry_id(const std::filesystem::path& name, NodeId& id) const;
+    // The identity of the entry itself, a link not followed; or the error.
+    SystemResult<NodeId> entry_id(const std::filesystem::path& name) const;
 
     // The names of this folder's entries in listing order, "." and ".." left out. A listing that fails
     // part-way gives the names read until then and its error in `error` (nothing when the listing is whole).

@@ -233,11 +233,10 @@ std::optional<SystemError> RemovalDir::entry_kind(const std::filesystem::path& n
     return std::nullopt;
 }
 
-int RemovalDir::entry_id(const std::filesystem::path& name, NodeId& id) const {
+SystemResult<NodeId> RemovalDir::entry_id(const std::filesystem::path& name) const {
     struct stat st;
-    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    id = NodeId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    return 0;
+    if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return SystemError(errno);
+    return NodeId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 std::vector<std::filesystem::path> RemovalDir::list_names(std::optional<SystemError>& error) const {

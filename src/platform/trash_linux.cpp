@@ -42,9 +42,9 @@ std::optional<SystemError> move_to_trash(const std::filesystem::path& path) {
     std::filesystem::path name;
     const auto holder = RemovalDir::open_holder(path, name);
     if (!holder) return holder.error();
-    NodeId entry;
-    if (auto error = system_error(holder->entry_id(name, entry))) return error;
-    if (auto error = system_error(still_reached(path, *holder, entry))) return error;
+    const auto entry = holder->entry_id(name);
+    if (!entry) return entry.error();
+    if (auto error = system_error(still_reached(path, *holder, *entry))) return error;
 
     GFile* file = g_file_new_for_path(path.c_str());
     GError* error = nullptr;

@@ -52,18 +52,24 @@ public:
         Digest digest{};
     };
 
+    // What the walk found at a candidate's path: which file, of what length.
+    struct Found {
+        NodeId id;
+        uint64_t size = 0;
+    };
+
     // Digests the first `limit` bytes (all when nothing) of the regular file at `path`, leaving out its
-    // first `skip` bytes, which are not read. Only a regular file is read, and never past its
-    // length: `expected` when the walk recorded one (a file whose length changed since is no candidate of
-    // that length any more), else the length it has when opened. So a candidate replaced by a pipe, a
-    // device or a link to one is dropped instead of blocking the scan.
+    // first `skip` bytes, which are not read. Only a regular file is read, and never past its length:
+    // when the walk found it, only that same file with the length it had then (a file replaced or
+    // changed in length since is no candidate of that length any more), else the length it has when
+    // opened. So a candidate replaced by a pipe, a device or a link is dropped instead of blocking the scan.
     Outcome digest(const std::filesystem::path& path, std::optional<uint64_t> limit,
-                   std::optional<uint64_t> expected = std::nullopt, uint64_t skip = 0) {
+                   const std::optional<Found>& found = std::nullopt, uint64_t skip = 0) {
         Outcome out;
         if (!ctx_) return out;
-        uint64_t size = 0;
-        auto file = File::open_regular(path, size);
-        if (!file || (expected && size != *expected)) return out;
+        uint64_t size = found ? found->size : 0;
+        auto file = found ? File::open_found(path, found->id, size) : File::open_regular(path, size);
+        if (!file) return out;
         if (EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) return out;
         uint64_t remaining = std::min(limit.value_or(UINT64_MAX), size);
         out.whole = remaining == size;
@@ -194,16 +200,16 @@ std::vector<PathGroup> find_duplicate_groups(SizeGroups size_groups) {
     // Candidates of the lengths that occur at least twice, one flat list for the pool.
     struct Candidate {
         std::filesystem::path path;
-        uint64_t size;
+        Hasher::Found found;
     };
     std::vector<Candidate> candidates;
     std::vector<std::vector<size_t>> by_size;
-    for (auto& [size, paths] : size_groups) {
-        if (paths.size() < 2) continue;
+    for (auto& [size, files] : size_groups) {
+        if (files.size() < 2) continue;
         auto& members = by_size.emplace_back();
-        for (auto& path : paths) {
+        for (auto& file : files) {
             members.push_back(candidates.size());
-            candidates.push_back(Candidate{std::move(path), size});
+            candidates.push_back(Candidate{std::move(file.path), {file.id, size}});
         }
     }
     size_groups.clear();
@@ -212,7 +218,7 @@ std::vector<PathGroup> find_duplicate_groups(SizeGroups size_groups) {
     std::vector<Hasher::Outcome> prefix(candidates.size());
     run_jobs(candidates.size(),
              [&](Hasher& hasher, size_t i) {
-                 prefix[i] = hasher.digest(candidates[i].path, kPrefixLength, candidates[i].size);
+                 prefix[i] = hasher.digest(candidates[i].path, kPrefixLength, candidates[i].found);
              });
     std::vector<std::vector<size_t>> prefix_groups;
     for (const auto& members : by_size) {
@@ -232,10 +238,10 @@ std::vector<PathGroup> find_duplicate_groups(SizeGroups size_groups) {
         }
     }
     std::stable_sort(to_read.begin(), to_read.end(),
-                     [&](size_t a, size_t b) { return candidates[a].size > candidates[b].size; });
+                     [&](size_t a, size_t b) { return candidates[a].found.size > candidates[b].found.size; });
     run_jobs(to_read.size(), [&](Hasher& hasher, size_t i) {
         const Candidate& candidate = candidates[to_read[i]];
-        full[to_read[i]] = hasher.digest(candidate.path, std::nullopt, candidate.size, kPrefixLength);
+        full[to_read[i]] = hasher.digest(candidate.path, std::nullopt, candidate.found, kPrefixLength);
     });
 
     std::vector<PathGroup> groups;

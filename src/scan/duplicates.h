@@ -1,6 +1,7 @@
 // Duplicate detection: size groups, prefix digests, whole-file digests; and the final result assembly.
 #pragma once
 
+#include "platform/dir_listing.h"
 #include "scan/records.h"
 #include "scan/snapshot.h"
 
@@ -16,8 +17,14 @@ namespace kovalith {
 using Digest = std::array<unsigned char, 32>;  // SHA-256
 using PathGroup = std::vector<std::filesystem::path>;
 
+// A duplicate candidate as the walk found it: its path and which file it was there.
+struct WalkedFile {
+    std::filesystem::path path;
+    NodeId id;
+};
+
 // Duplicate candidates by file length, each list in walk order.
-using SizeGroups = std::unordered_map<uint64_t, std::vector<std::filesystem::path>>;
+using SizeGroups = std::unordered_map<uint64_t, std::vector<WalkedFile>>;
 
 inline constexpr uint64_t kPrefixLength = 65536;
 
@@ -33,7 +40,9 @@ std::vector<PathGroup> hash_groups(std::vector<std::filesystem::path> paths, boo
                                    uint64_t prefix_len);
 
 // The groups of identical files among the size groups: equal length, equal digest of the first 64 KiB,
-// equal digest of the whole file. Each group is sorted into path order and the groups are sorted by
+// equal digest of the whole file. A candidate is read only while its path still leads to the regular
+// file the walk found there (the same device and inode, with the group's length), through a path of any
+// length; one that does not is dropped, and its group keeps the others. Each group is sorted into path order and the groups are sorted by
 // their path lists. Two paths of one directory entry (a folder walked twice under two names) count
 // as one file: only the first stays. All hashing runs on a pool of threads; the result equals the
 // sequential one.

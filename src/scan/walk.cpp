@@ -276,7 +276,7 @@ private:
         if (!category && !candidate) return;
         std::filesystem::path path(dir_);
         if (!dir_is_file) path /= name;
-        if (candidate) size_groups_[size].push_back(path);
+        if (candidate) size_groups_[size].push_back(WalkedFile{path, info.id});
         if (category) items_.push_back(FoundItem{std::move(path), size, 0, *category == Category::Junk, *category});
     }
 

@@ -65,14 +65,19 @@ ResultList& ResultList::operator=(std::vector<FoundItem> items) {
     return *this;
 }
 
-const std::vector<size_t>& ResultList::rows(Category category) const { return rows_[slot(category)]; }
+const std::vector<size_t>& ResultList::rows(Category category) const {
+    static const std::vector<size_t> none;
+    return is_category(category) ? rows_[slot(category)] : none;
+}
 
 Totals ResultList::found(Category category) const {
-    return category == kAllCategories ? sum(found_) : found_[slot(category)];
+    if (category == kAllCategories) return sum(found_);
+    return is_category(category) ? found_[slot(category)] : Totals{};
 }
 
 Totals ResultList::selected(Category category) const {
-    return category == kAllCategories ? sum(selected_) : selected_[slot(category)];
+    if (category == kAllCategories) return sum(selected_);
+    return is_category(category) ? selected_[slot(category)] : Totals{};
 }
 
 GroupTotals ResultList::group(uint64_t group) const {
@@ -96,6 +101,7 @@ void ResultList::select_category(Category category, bool on) {
         for (Category c : kCategories) recount_selected(c);
         return;
     }
+    if (!is_category(category)) return;
     // Only the category's own rows: its share of a long list, not the whole of it.
     select_positions(items_, rows_[slot(category)], on);
     recount_selected(category);

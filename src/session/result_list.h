@@ -48,11 +48,14 @@ public:
     std::vector<FoundItem>::const_iterator begin() const { return items_.begin(); }
     std::vector<FoundItem>::const_iterator end() const { return items_.end(); }
 
-    // The positions of the items of `category` (one of the four) in list order.
+    // The positions of the items of `category` (one of the four) in list order; none for a byte that is
+    // no category.
     const std::vector<size_t>& rows(Category category) const;
-    // All items of the category, selected or not; of every category with kAllCategories.
+    // All items of the category, selected or not; of every category with kAllCategories; nothing for a
+    // byte that is no category.
     Totals found(Category category = kAllCategories) const;
-    // The selected items of the category; of every category with kAllCategories.
+    // The selected items of the category; of every category with kAllCategories; nothing for a byte that
+    // is no category.
     Totals selected(Category category = kAllCategories) const;
     // The copies of `group` anywhere in the list (none for 0 or an unknown group).
     GroupTotals group(uint64_t group) const;
@@ -64,7 +67,7 @@ public:
     // Sets the selected flag of the item at `index` (which must be below size()).
     void set_selected(size_t index, bool on);
     // The selection rule of the library over one category or all (kAllCategories): the first copy of
-    // each duplicate group stays unselected.
+    // each duplicate group stays unselected. A byte that is no category changes nothing.
     void select_category(Category category, bool on);
     // Replaces the list with `next`, after carrying the selection over into it: an item of `next` takes
     // the flag of the current item with its path when that one has the same category.
@@ -77,7 +80,10 @@ public:
     void clear();
 
 private:
+    // The index of one of the four categories into the per-category tables; an item carries one of them.
     static size_t slot(Category category) { return static_cast<size_t>(category) & 3; }
+    // True for the four categories, false for kAllCategories and every other byte.
+    static bool is_category(Category category) { return static_cast<uint8_t>(category) < 4; }
     void rebuild();
     void count_in(size_t index);
     void recount_selected(Category category);

@@ -21,7 +21,7 @@ std::optional<std::filesystem::path> data_folder() {
 }
 
 std::optional<std::string> read_settings_file(const std::filesystem::path& folder, const char* name) {
-    auto text = read_regular_file(folder / name, kSettingsFileLimit);
+    auto text = read_regular_file(folder / name, kSettingsFileLimit, FinalLink::Followed);
     if (!text || !is_valid_utf8(*text)) return std::nullopt;
     return text;
 }

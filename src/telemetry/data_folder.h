@@ -19,13 +19,15 @@ std::optional<std::filesystem::path> data_folder();
 inline constexpr uint64_t kSettingsFileLimit = 1024 * 1024;
 
 // The text of the settings file `name` in `folder`: nothing when it is missing or unreadable, is not a
-// regular file (a link, a pipe or a device reads as missing and is never waited on), is longer than
-// kSettingsFileLimit or is not valid UTF-8.
+// regular file at the end of its links (a pipe or a device, or a link to one, reads as missing and is
+// never waited on), is longer than kSettingsFileLimit or is not valid UTF-8. A link is followed, as
+// dot-file managers put the file in place through one.
 std::optional<std::string> read_settings_file(const std::filesystem::path& folder, const char* name);
 
 // Creates `folder` (readable by its owner only when it is new) and replaces the settings file `name` in
-// it with `content` atomically, the file having the permission bits `permissions`. Nothing on success,
-// else the error; a failed write leaves no temporary file behind.
+// it with `content` atomically, the file having the permission bits `permissions`. A settings file that
+// is a link stays one: the file it leads to is replaced (see write_file_atomic). Nothing on success, else
+// the error; a failed write leaves no temporary file behind.
 std::optional<SystemError> write_settings_file(const std::filesystem::path& folder, const char* name,
                                                const std::string& content, unsigned permissions);
 

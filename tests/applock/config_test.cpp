@@ -82,8 +82,9 @@ TEST(ApplockFile, LoadFallsBackToAnEmptyRecord) {
     EXPECT_EQ(got.locked_apps, Paths{"/A/Foo.app"});
 }
 
-// Only a regular file of at most 1 MiB is read: anything else reads as missing, without waiting on a
-// writer or reading without end.
+// Only a regular file of at most 1 MiB, reached directly or through links (as dot-file managers put it
+// in place), is read: anything else at the end reads as missing, without waiting on a writer or reading
+// without end.
 TEST(ApplockFile, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
     const std::string head = "s\n" + kDigest + "\n";
     const struct {
@@ -95,10 +96,30 @@ TEST(ApplockFile, OnlyARegularFileOfAtMostOneMebibyteIsRead) {
         {"a link to an endless device", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); }, false},
         {"a link to a valid file",
          [&](const auto& p) {
-             test::write_file(p.parent_path() / "real", head);
-             std::filesystem::create_symlink(p.parent_path() / "real", p);
+             test::write_file(p.parent_path() / "dotfiles" / "applock", head);
+             std::filesystem::create_symlink(p.parent_path() / "dotfiles" / "applock", p);
+         },
+         true},
+        {"a relative link through a second link",
+         [&](const auto& p) {
+             test::write_file(p.parent_path() / "dotfiles" / "applock", head);
+             std::filesystem::create_symlink("dotfiles/applock", p.parent_path() / "mid");
+             std::filesystem::create_symlink("mid", p);
+         },
+         true},
+        {"a link to a pipe",
+         [](const auto& p) {
+             ASSERT_EQ(mkfifo((p.parent_path() / "pipe").c_str(), 0600), 0);
+             std::filesystem::create_symlink("pipe", p);
          },
          false},
+        {"a link to a file of 1,048,577 bytes",
+         [&](const auto& p) {
+             test::write_file(p.parent_path() / "big", head + std::string(1048577 - head.size(), 'a'));
+             std::filesystem::create_symlink("big", p);
+         },
+         false},
+        {"a link that leads nowhere", [](const auto& p) { std::filesystem::create_symlink("missing", p); }, false},
         {"1,048,576 bytes", [&](const auto& p) { test::write_file(p, head + std::string(1048576 - head.size(), 'a')); },
          true},
         {"1,048,577 bytes", [&](const auto& p) { test::write_file(p, head + std::string(1048577 - head.size(), 'a')); },
@@ -143,6 +164,27 @@ TEST(ApplockFile, SaveWritesTheWholeFileInItsFormAndLoadsBack) {
     EXPECT_EQ(back.password_hash, config.password_hash);
     EXPECT_EQ(back.locked_apps, config.locked_apps);
     EXPECT_TRUE(verify_password(back, "parola12"));
+}
+
+// A linked settings file stays linked: the save writes the file the link leads to, for its owner only.
+TEST(ApplockFile, SaveThroughALinkKeepsTheLinkAndWritesItsTarget) {
+    test::TempDir dir;
+    const auto folder = dir / "kovalith";
+    const auto target = dir / "dotfiles" / "applock";
+    test::write_file(target, "old\nold\n");
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink("../dotfiles/applock", folder / "applock");
+
+    AppLockConfig config;
+    set_password(config, "parola12");
+    config.locked_apps = {"/Uygulamalar/Çizim Şeması.app"};
+    ASSERT_EQ(save_applock_to(folder, config), std::nullopt);
+    EXPECT_EQ(std::filesystem::read_symlink(folder / "applock"), "../dotfiles/applock");
+    EXPECT_EQ(test::read_file(target), config.salt + "\n" + config.password_hash + "\n/Uygulamalar/Çizim Şeması.app\n");
+    EXPECT_EQ(std::filesystem::status(target).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(folder_names(dir / "dotfiles"), std::vector<std::string>{"applock"}) << "a temporary file was left behind";
+    EXPECT_TRUE(verify_password(load_applock_from(folder), "parola12"));
 }
 
 TEST(ApplockFile, SaveReportsFailures) {

@@ -1,5 +1,6 @@
 #include "scan/duplicates.h"
 
+#include "clean/force_remove.h"
 #include "scan/paths.h"
 #include "scan_fixture.h"
 
@@ -34,6 +35,16 @@ std::string describe(const std::vector<PathGroup>& groups) {
 std::vector<PathGroup> sorted(std::vector<PathGroup> groups) {
     std::sort(groups.begin(), groups.end());
     return groups;
+}
+
+// The candidates as the walk records them: each path with the identity of the file there now.
+std::vector<WalkedFile> walked(const std::vector<fs::path>& paths) {
+    std::vector<WalkedFile> files;
+    for (const auto& path : paths) {
+        const auto info = entry_info(path, false);
+        files.push_back(WalkedFile{path, info ? info->id : NodeId{}});
+    }
+    return files;
 }
 
 }  // namespace
@@ -85,15 +96,15 @@ TEST(HashGroups, UnreadableCandidateIsLeftOut) {
         const auto pair = hash_groups({dir / "a", dir / "b", dir / "c"}, false, 0);
         if (pair != std::vector<PathGroup>{{dir / "a", dir / "c"}}) return "groups " + describe(pair);
         if (!hash_groups({dir / "a", dir / "b"}, true, kPrefixLength).empty()) return "a group of one";
-        SizeGroups sizes{{50000, {dir / "b", dir / "c"}}};
+        SizeGroups sizes{{50000, walked({dir / "b", dir / "c"})}};
         if (!find_duplicate_groups(sizes).empty()) return "a group of one after the pipeline";
         return "";
     });
     EXPECT_EQ(message, "");
 }
 
-// A candidate replaced after the walk by something that is no regular file of its recorded length is
-// dropped without being waited on or read without end; the real copies still form their group.
+// A candidate replaced after the walk by anything but the file the walk found, of its recorded length,
+// is dropped without being waited on or read without end; the real copies still form their group.
 TEST(FindDuplicates, ACandidateReplacedAfterTheWalkIsDropped) {
     const struct {
         const char* what;
@@ -103,16 +114,21 @@ TEST(FindDuplicates, ACandidateReplacedAfterTheWalkIsDropped) {
         {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
         {"a link to an identical copy", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "a", p); }},
         {"a longer file", [](const fs::path& p) { make_file(p, 50001, 'z'); }},
+        {"another file of the same length and content", [](const fs::path& p) { make_file(p, 50000, 'z'); }},
+        {"a hard link to another copy", [](const fs::path& p) { fs::create_hard_link(p.parent_path() / "c", p); }},
     };
     for (const auto& c : cases) {
         test::TempDir tmp;
         for (const char* name : {"a", "b", "c"}) make_file(tmp / name, 50000, 'z');
+        const fs::path dir = tmp.path;
+        const SizeGroups found{{50000, walked({dir / "a", dir / "b", dir / "c"})}};
+        // The walked file lives on under another name, so the replacement cannot be given its number.
+        fs::create_hard_link(tmp / "b", tmp / "kept");
         fs::remove(tmp / "b");
         c.replace(tmp / "b");
-        const fs::path dir = tmp.path;
         const std::string message = test::in_child([&]() -> std::string {
             alarm(20);  // a hashing that blocks ends the child instead of the suite
-            const auto groups = find_duplicate_groups(SizeGroups{{50000, {dir / "a", dir / "b", dir / "c"}}});
+            const auto groups = find_duplicate_groups(found);
             if (groups != std::vector<PathGroup>{{dir / "a", dir / "c"}}) return "groups " + describe(groups);
             return "";
         });
@@ -151,19 +167,21 @@ TEST(FindDuplicates, FilesAgreeingInTheirFirst64KiBAreComparedByTheRest) {
 TEST(FindDuplicates, PoolMatchesSequentialPipeline) {
     test::TempDir tmp;
     std::mt19937 random(7);
-    SizeGroups size_groups;
+    std::unordered_map<uint64_t, std::vector<fs::path>> paths_by_size;
     for (int i = 0; i < 400; ++i) {
         const size_t size = 32768 + (random() % 6) * 20000;  // few lengths, many collisions
         const char fill = static_cast<char>('a' + random() % 3);
         const std::string tail = (random() % 2) ? "" : std::to_string(random() % 3);
         const fs::path path = tmp / std::to_string(random() % 10) / ("f" + std::to_string(i));
         make_file(path, size, fill, tail);
-        size_groups[size].push_back(path);
+        paths_by_size[size].push_back(path);
     }
+    SizeGroups size_groups;
+    for (const auto& [size, paths] : paths_by_size) size_groups[size] = walked(paths);
 
     // The reference: size groups, prefix groups, whole-file groups, one file at a time.
     std::vector<PathGroup> expected;
-    for (const auto& [size, paths] : size_groups) {
+    for (const auto& [size, paths] : paths_by_size) {
         std::map<Digest, PathGroup> by_prefix;
         for (const auto& p : paths) by_prefix[*file_digest(p, kPrefixLength)].push_back(p);
         for (const auto& [d, group] : by_prefix) {
@@ -184,7 +202,7 @@ TEST(FindDuplicates, PoolMatchesSequentialPipeline) {
         EXPECT_EQ(find_duplicate_groups(size_groups), expected) << "round " << round;
     }
     // hash_groups on one big list agrees with the reference grouping too (as sets of groups).
-    for (const auto& [size, paths] : size_groups) {
+    for (const auto& [size, paths] : paths_by_size) {
         std::vector<PathGroup> sequential;
         std::map<Digest, PathGroup> by_full;
         for (const auto& p : paths) by_full[*file_digest(p, std::nullopt)].push_back(p);
@@ -269,6 +287,38 @@ TEST(ScanDuplicates, WholePipelineThroughTheScan) {
         {root / "three/c.log", 100000, 4, false, Category::Duplicate},
     };
     EXPECT_EQ(run.items, expected);
+}
+
+// Candidates below a path far longer than the system takes in one call are still read: copies there form
+// groups, with a copy near the root or among themselves, and a group shows the copies' length.
+TEST(ScanDuplicates, CopiesBelowAPathLongerThanTheSystemAcceptsFormTheirGroups) {
+    test::TempDir tmp;
+    const std::string name(200, 'n');
+    constexpr size_t kDepth = 25;  // 25 folders of 201 bytes each: the deepest files lie beyond 5,000 bytes
+    const std::string shared(40000, 's');
+    ASSERT_TRUE(test::make_deep_chain(tmp.path, kDepth, name, [&](int folder, size_t level) {
+        if (level == 0 || level == kDepth) test::write_at(folder, "copy-1", shared);
+        if (level == kDepth) {
+            test::write_at(folder, "copy-2", shared);
+            test::write_at(folder, "other", std::string(40000, 'o'));  // same length, other content
+            test::write_at(folder, "pair-a", std::string(50000, 'p'));
+            test::write_at(folder, "pair-b", std::string(50000, 'p'));
+        }
+    }));
+    fs::path deep = tmp.path;
+    for (size_t level = 0; level < kDepth; ++level) deep /= name;
+    ASSERT_GT(deep.native().size(), 5000u);
+
+    const auto run = run_scan({tmp.path}, ScanConfig{});
+    const std::vector<FoundItem> expected{
+        {tmp / "copy-1", 40000, 1, false, Category::Duplicate},
+        {deep / "copy-1", 40000, 1, false, Category::Duplicate},
+        {deep / "copy-2", 40000, 1, false, Category::Duplicate},
+        {deep / "pair-a", 50000, 2, false, Category::Duplicate},
+        {deep / "pair-b", 50000, 2, false, Category::Duplicate},
+    };
+    EXPECT_EQ(run.items, expected);
+    EXPECT_EQ(force_remove(tmp / name), std::nullopt);
 }
 
 TEST(ScanDuplicates, OneFolderWalkedUnderTwoNamesHoldsNoCopiesOfItself) {

@@ -151,6 +151,28 @@ TEST(ResultListTotals, CategorySelectionMatchesTheLibraryRule) {
     }
 }
 
+// A byte that is no category (the four take 0 to 3, and 0xFF stands for all of them) names no items: a
+// selection by it changes nothing, and it has no rows and no totals.
+TEST(ResultListTotals, AByteThatIsNoCategoryChangesNothing) {
+    const std::vector<FoundItem> start{dup("/d/a", 1, false), dup("/d/b", 1, true), item("/j/1", Category::Junk, false),
+                                       item("/o/1", Category::OldDownload, true), item("/l/1", Category::Large, false),
+                                       item("/l/2", Category::Large, true)};
+    for (const int byte : {4, 7, 0x80, 0xFE}) {
+        const auto category = static_cast<Category>(byte);
+        for (bool on : {true, false}) {
+            ResultList list(start);
+            list.select_category(category, on);
+            const std::string what = std::to_string(byte) + (on ? " on" : " off");
+            EXPECT_EQ(flags(list.all()), "nynyny") << what;
+            EXPECT_EQ(stale_figures(list), "") << what;
+            EXPECT_EQ(list.selected(), (Totals{3, 40200})) << what;
+            EXPECT_TRUE(list.rows(category).empty()) << what;
+            EXPECT_EQ(list.found(category), Totals{}) << what;
+            EXPECT_EQ(list.selected(category), Totals{}) << what;
+        }
+    }
+}
+
 TEST(ResultListTotals, RevisionChangesWithTheItemsNotWithTheSelection) {
     ResultList list({item("/a", Category::Junk, true), item("/b", Category::Junk, true)});
     const uint64_t start = list.revision();

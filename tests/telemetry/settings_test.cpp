@@ -142,6 +142,31 @@ TEST(TelemetryFile, APipeInItsPlaceReadsAsNoFile) {
               "");
 }
 
+// Dot-file managers put the file in place as a link: it is read, and an answer is saved into the file the
+// link leads to, the link staying as it was.
+TEST(TelemetryFile, ALinkedFileIsReadAndASaveKeepsTheLink) {
+    test::TempDir root;
+    const auto target = root / "dotfiles" / "telemetry";
+    test::write_file(target, "abc\nno\n");
+    std::filesystem::create_directories(root / "config" / "kovalith");
+    std::filesystem::create_symlink(target, root / "config" / "kovalith" / "telemetry");
+    EXPECT_EQ(test::in_child([&]() -> std::string {
+                  test::use_fake_home(root.path);
+                  Telemetry t = load_telemetry();
+                  if (t != Telemetry{"abc", ConsentState::Declined}) return "the linked file was not read";
+                  set_consent(t, true);
+                  const auto link = root / "config" / "kovalith" / "telemetry";
+                  if (!std::filesystem::is_symlink(link) || std::filesystem::read_symlink(link) != target) {
+                      return "the save replaced the link";
+                  }
+                  if (test::read_file(target) != "abc\nyes-hw\n") return "target after yes: " + test::read_file(target);
+                  if (entries_in(target.parent_path()) != 1) return "a temporary file was left behind";
+                  if (load_telemetry().consent_state != ConsentState::Granted) return "answer not read back";
+                  return "";
+              }),
+              "");
+}
+
 TEST(TelemetryFile, FailedWriteKeepsTheAnswerInMemory) {
     test::TempDir root;
     test::write_file(root / "config", "a file where the config folder should be");

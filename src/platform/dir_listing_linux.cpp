@@ -4,6 +4,7 @@
 #include "platform/long_path_linux.h"
 
 #include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

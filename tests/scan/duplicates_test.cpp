@@ -155,7 +155,7 @@ TEST(FindDuplicates, FilesAgreeingInTheirFirst64KiBAreComparedByTheRest) {
         test::write_file(tmp / "c", content);
         if (c.changed_at < c.size) content[c.changed_at] ^= 1;
         test::write_file(tmp / "b", content);
-        const auto groups = find_duplicate_groups(SizeGroups{{c.size, {tmp / "a", tmp / "b", tmp / "c"}}});
+        const auto groups = find_duplicate_groups(SizeGroups{{c.size, walked({tmp / "a", tmp / "b", tmp / "c"})}});
         const std::vector<PathGroup> expected =
             c.changed_at < c.size ? std::vector<PathGroup>{{tmp / "a", tmp / "c"}}
                                   : std::vector<PathGroup>{{tmp / "a", tmp / "b", tmp / "c"}};

@@ -17,7 +17,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "desktop_support.h"
+#include "desktop_fixture.h"
+#include "glyphs_in_use.h"
 
 namespace kovalith {
 namespace {
@@ -130,6 +131,26 @@ struct Bench {
         }
         return median(times);
     }
+
+    // The frame that applies a scan message of `count` items after a message of the same items, where one
+    // item in a thousand now has a name in `script` (characters no frame has drawn yet): its characters
+    // get their glyphs in that frame, which also draws the list.
+    double new_script_frame(size_t count, const std::string& script) {
+        app.items.clear();
+        app.category = Category::Duplicate;
+        auto [tx, rx] = make_channel<ScanMsg>();
+        app.scan_job.emplace(ScanJob{std::move(rx), make_counter()});
+        std::vector<FoundItem> items = found_items(count);
+        tx.send(ScanMsg{ScanPhase::Comparing, items});
+        frame();
+        frame();
+        for (size_t i = 0; i < items.size(); i += 1000)
+            items[i].path = items[i].path.parent_path() / (script + " " + std::to_string(i) + ".dat");
+        tx.send(ScanMsg{ScanPhase::Done, std::move(items)});
+        const double t = ms(frame());
+        frame();
+        return t;
+    }
 };
 
 }  // namespace
@@ -154,5 +175,40 @@ int main(int argc, char** argv) {
     std::printf("frame applying a scan result of %zu items (median of 7, ms; target ≤ 30):\n", many);
     std::printf("  into an empty list           %8.3f\n", bench.applying_frame(many, false, 7));
     std::printf("  after a Comparing message    %8.3f\n", bench.applying_frame(many, true, 7));
+    // Each script once: its characters are new only the first time.
+    std::printf("frame applying a scan result of %zu items whose names bring a new script (ms; target < 50):\n", many);
+    const std::pair<const char*, const char*> scripts[] = {
+        {"Hangul", "한국어 사진 파일 보고서 문서 음악 영상 다운로드"},
+        {"Thai", "ไฟล์ภาษาไทย รายงาน เอกสาร รูปภาพ ดาวน์โหลด"},
+        {"Arabic", "ملف عربي تقرير مستند صورة تحميل موسيقى"},
+        {"Hebrew", "קובץ עברי דוח מסמך תמונה הורדה"},
+        {"Devanagari", "हिन्दी फ़ाइल रिपोर्ट दस्तावेज़ चित्र"},
+        {"Georgian", "ქართული ფაილი ანგარიში დოკუმენტი"},
+        {"Armenian", "հայերեն ֆայլ զեկույց փաստաթուղթ"},
+        {"Chinese", "中文文件 报告 文档 图片 下载 音乐 视频 项目 资料 备份"},
+    };
+    std::printf("  script        first   again (same names, nothing new)\n");
+    std::vector<double> times, extra;
+    for (const auto& [name, text] : scripts) {
+        const double t = bench.new_script_frame(many, text);
+        const double again = bench.new_script_frame(many, text);
+        times.push_back(t);
+        extra.push_back(t - again);
+        std::printf("  %-12s %8.3f %8.3f\n", name, t, again);
+    }
+    std::printf("  median %.3f, worst %.3f; the new glyphs' share: median %.3f, worst %.3f\n", median(times),
+                *std::max_element(times.begin(), times.end()), median(extra),
+                *std::max_element(extra.begin(), extra.end()));
+    {
+        const std::vector<FoundItem> items = found_items(many);
+        std::vector<double> gather;
+        for (int r = 0; r < 7; ++r) {
+            const auto start = Clock::now();
+            glyphs_in_names(items);
+            gather.push_back(ms(Clock::now() - start));
+        }
+        std::printf("gathering the characters of %zu names, nothing new (median of 7, ms): %8.3f\n", many,
+                    median(gather));
+    }
     return 0;
 }

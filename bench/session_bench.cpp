@@ -1,6 +1,6 @@
 // Applying a scan message to a front end's result list, and reading the totals a frame shows: the
-// session's result list beside the way the front ends used to do both (restore_selection, then sums
-// over the whole list).
+// session's result list beside the way the front ends used to do both (a carry-over through the
+// selection lookup, then sums over the whole list).
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <random>
@@ -61,7 +61,18 @@ std::vector<FoundItem> next_snapshot(const std::vector<FoundItem>& previous, boo
     return next;
 }
 
-// The old road: restore_selection into the message's list, the list replaced (the old one freed), then
+// The carry-over as the front ends used to make it: one lookup of the previous list's paths, then each
+// new item looked up in it.
+void restore_by_lookup(const std::vector<FoundItem>& previous, std::vector<FoundItem>& next) {
+    if (previous.empty() || next.empty()) return;
+    const SelectionMap map = selection_map(previous);
+    for (FoundItem& item : next) {
+        const auto found = map.find(std::cref(item.path));
+        if (found != map.end() && found->second.first == item.category) item.selected = found->second.second;
+    }
+}
+
+// The old road: the carry-over through the lookup into the message's list, the list replaced (the old one freed), then
 // the shown category looked for in the whole list.
 void BM_ApplyScanMessageOld(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
@@ -73,7 +84,7 @@ void BM_ApplyScanMessageOld(benchmark::State& state) {
         std::vector<FoundItem> items = base;
         std::vector<FoundItem> msg = next;
         state.ResumeTiming();
-        restore_selection(items, msg);
+        restore_by_lookup(items, msg);
         items = std::move(msg);
         const bool has = std::any_of(items.begin(), items.end(),
                                      [](const FoundItem& i) { return i.category == Category::Duplicate; });

@@ -3,6 +3,8 @@
 //   - one frame (draw into a new cell buffer, then the terminal's comparison) with lists of 1,000,
 //     100,000 and 400,000 rows;
 //   - one key (Down, Space, a, Right) on the 400,000-row list, alone and together with the frame after it;
+//   - the end of a scan at 100,000 items: applying the Done message that replaces a snapshot of the same
+//     size, the first frame after it, and the worst frame of the 1.5 s that follow;
 //   - with a tree given: from the start of the scan to the first frame that shows the finished list,
 //     against the library's own scan of the same tree, with where the loop's time went.
 //
@@ -162,6 +164,44 @@ void bench_keys() {
     }
 }
 
+// The end of a scan on the UI thread: the Done message replaces a snapshot of as many items, then the
+// loop draws a frame and handles a key every 10 ms, as a user who goes on pressing Down would see it.
+void bench_end_of_scan() {
+    constexpr size_t kItems = 100'000;
+    std::printf("end of a scan at %zu items (apply Done; first frame; worst key + frame in the next 1.5 s), "
+                "5 runs:\n", kItems);
+    std::vector<double> applies, firsts, worsts;
+    for (int run = 0; run < 5; ++run) {
+        TuiApp app("/home/kullanıcı", quiet_telemetry());
+        auto [tx, rx] = make_channel<ScanMsg>();
+        app.scan_job = ScanJob{std::move(rx), make_counter()};
+        tx.send(ScanMsg{ScanPhase::Comparing, make_items(kItems)});
+        app.apply_scan_messages();
+        FakeTerminal terminal(120, 40);
+        frame_once(app, terminal);
+        tx.send(ScanMsg{ScanPhase::Done, make_items(kItems)});
+        const auto start = Clock::now();
+        app.apply_scan_messages();
+        const double apply_us = micros(Clock::now() - start);
+        const double first_us = frame_once(app, terminal);
+        double worst_us = 0;
+        for (const auto until = Clock::now() + std::chrono::milliseconds(1500); Clock::now() < until;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto t0 = Clock::now();
+            app.handle_key(Key{KeyCode::Down});
+            worst_us = std::max(worst_us, micros(Clock::now() - t0) + frame_once(app, terminal));
+        }
+        applies.push_back(apply_us);
+        firsts.push_back(first_us);
+        worsts.push_back(worst_us);
+        std::printf("  run %d: apply %6.1f ms, first frame %6.1f ms, together %6.1f ms; worst later %6.1f ms\n",
+                    run + 1, apply_us / 1000, first_us / 1000, (apply_us + first_us) / 1000, worst_us / 1000);
+    }
+    const Figures a = summary(applies), f = summary(firsts), w = summary(worsts);
+    std::printf("  median / worst: apply %.1f / %.1f ms, first frame %.1f / %.1f ms, later frames %.1f / %.1f ms\n",
+                a.median / 1000, a.worst / 1000, f.median / 1000, f.worst / 1000, w.median / 1000, w.worst / 1000);
+}
+
 // The library's scan of the tree, as `scan_tree` runs it.
 double library_scan_ms(const std::filesystem::path& home) {
     ScanConfig config;
@@ -242,6 +282,7 @@ void bench_first_list(const std::filesystem::path& home) {
 int main(int argc, char** argv) {
     bench_frames();
     bench_keys();
+    bench_end_of_scan();
     if (argc > 1) bench_first_list(argv[1]);
     return 0;
 }

@@ -7,12 +7,6 @@
 
 namespace kovalith {
 
-size_t PathKeyHash::operator()(const std::filesystem::path& path) const noexcept { return path_components_hash(path); }
-
-bool PathKeyEqual::operator()(const std::filesystem::path& a, const std::filesystem::path& b) const noexcept {
-    return path_equal(a, b);
-}
-
 bool path_starts_with(const std::filesystem::path& path, const std::filesystem::path& prefix) {
     return path_inside(path, prefix);
 }

@@ -8,25 +8,21 @@
 #include <unordered_set>
 #include <vector>
 
-namespace kovalith {
+#include "util/path_compare.h"
 
-// Hash and equality of paths component by component: doubled and trailing separators make no
-// difference, letter case does.
-struct PathKeyHash {
-    size_t operator()(const std::filesystem::path& path) const noexcept;
-};
-struct PathKeyEqual {
-    bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const noexcept;
-};
+namespace kovalith {
 
 // The runtime record, owned jointly through std::shared_ptr. Every access to the fields goes through
 // `mutex`; nothing of it is ever saved.
 struct AppLockState {
     std::mutex mutex;
     std::vector<std::filesystem::path> locked_apps;
-    std::unordered_map<std::filesystem::path, std::chrono::steady_clock::time_point, PathKeyHash, PathKeyEqual>
+    // Keyed by the paths' components: doubled and trailing separators make no difference, letter case does.
+    std::unordered_map<std::filesystem::path, std::chrono::steady_clock::time_point, PathComponentsHash,
+                       PathComponentsEqual>
         unlocked_at;  // when each application was last opened with the password
-    std::unordered_set<std::filesystem::path, PathKeyHash, PathKeyEqual> blocked;  // held back for the password
+    std::unordered_set<std::filesystem::path, PathComponentsHash, PathComponentsEqual>
+        blocked;  // held back for the password
 };
 
 // Under the lock: records now (monotonic) as the application's unlock time, replacing an earlier one,

@@ -7,8 +7,9 @@
 #include <chrono>
 #include <utility>
 
-#include <imgui_internal.h>
-
+#include "emoji.h"
+#include "glyphs_in_use.h"
+#include "imgui_internals.h"
 #include "panels.h"
 #include "platform/folders.h"
 #include "platform/path_text.h"
@@ -65,23 +66,11 @@ struct Dialog {
     std::function<void()> on_close_request;  // empty: the dialog ignores such requests
 };
 
-// Closes the popup `name` of the current level when ImGui still holds it open: a modal that is no longer
-// drawn would otherwise keep blocking the window.
-void close_if_open(const char* name) {
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    const ImGuiID id = ImGui::GetID(name);
-    for (int n = 0; n < g.OpenPopupStack.Size; ++n)
-        if (g.OpenPopupStack[n].PopupId == id) {
-            ImGui::ClosePopupToLevel(n, true);
-            return;
-        }
-}
-
 // Shows the dialogs from `first` on, each later one above the earlier ones (a modal opened inside another
 // stacks above it). Only the topmost dialog hears a close request.
 void show_dialogs(const std::vector<Dialog>& dialogs, size_t first) {
     size_t i = first;
-    for (; i < dialogs.size() && !dialogs[i].shown(); ++i) close_if_open(dialogs[i].name);
+    for (; i < dialogs.size() && !dialogs[i].shown(); ++i) close_popup_if_open(dialogs[i].name);
     if (i == dialogs.size()) return;
     const Dialog& d = dialogs[i];
     bool later_shown = false;
@@ -139,7 +128,11 @@ void App::ui() {
     // 1. The GUI context, for repaint requests and a scan started here.
     const Gui ctx = gui;
     ImGui::GetStyle() = theme().style;
-
+    // The folder field and what is typed into it this frame, drawn by the toolkit as they are: their
+    // glyphs are made before the field draws them.
+    glyphs_in_text(folder);
+    for (const ImWchar c : ImGui::GetIO().InputQueueCharacters) use_character(c);
+    make_new_glyphs();
 
     // 2. A requested scan.
     if (scan_requested) {
@@ -148,7 +141,7 @@ void App::ui() {
     }
 
     // 3. The clean outcome.
-    if (std::optional<AppliedClean> clean = apply_clean_outcome(clean_job, items, telemetry, kClient)) {
+    if (std::optional<AppliedClean> clean = apply_clean_outcome(*this, kClient)) {
         status = "✔ " + std::to_string(clean->removed) + " öğe temizlendi, " + format_size(clean->freed) + " yer açıldı";
         if (clean->first_error)
             status += " · " + std::to_string(clean->failed) + " öğe tamamen silinemedi: " + *clean->first_error;
@@ -172,10 +165,21 @@ void App::ui() {
     if (clean_job) ctx->request_repaint_after(kJobRepaint);
 
     // 7. Every scan message waiting, in order; the shown category follows the results when it has none.
-    while (std::optional<AppliedScan> applied = apply_scan_message(scan_job, items, phase, telemetry, kClient)) {
+    bool list_arrived = false;
+    while (std::optional<AppliedScan> applied = apply_scan_message(*this, kClient)) {
         has_results = true;
-        if (applied->phase == ScanPhase::Done) files_scanned = applied->files_seen;
+        list_arrived = true;
+        if (applied->phase == ScanPhase::Done) {
+            files_scanned = applied->files_seen;
+            status.clear();  // a notice from while it ran gives way to the finished scan
+        }
         category = shown_category(items, category);
+    }
+    // The names' characters get their glyphs now, before any of them is drawn; nothing of this frame is
+    // drawn yet, so the atlas may grow for them.
+    if (list_arrived) {
+        const AtlasGrowth growth;
+        glyphs_in_names(items.all());
     }
 
     // 8. The disk map.
@@ -221,8 +225,15 @@ void App::ui() {
     ImGui::End();
 
     const float below_top = origin.y + kTopBarHeight;
+    // The sidebar scrolls only while its contents do not fit, judged by their height in the last frame: the
+    // scroll bar goes in the first frame the window is high enough for them.
+    ImGuiWindowFlags sidebar_flags = kScrolls;
+    if (const float needed = sidebar_height_needed(); needed > 0.0f && needed <= size.y - kTopBarHeight) {
+        sidebar_flags |= ImGuiWindowFlags_NoScrollbar;
+        set_next_window_scroll(ImVec2(0.0f, 0.0f));
+    }
     begin_panel("sidebar", ImVec2(origin.x, below_top), ImVec2(kSidebarWidth, size.y - kTopBarHeight), ImVec2(12, 0),
-                colours.bar_fill, colours.bar_stroke, kScrolls);
+                colours.bar_fill, colours.bar_stroke, sidebar_flags);
     sidebar_contents(*this);
     ImGui::End();
 
@@ -251,8 +262,7 @@ void App::ui() {
         Dialog{"applock", [this] { return pending_app.has_value(); },
                [this] {
                    bool close = false;
-                   applock_prompt_dialog(fonts, app_display_name(*pending_app), applock_config, applock_state,
-                                         password_input, applock_message, *pending_app, close);
+                   applock_prompt_dialog(fonts, *this, close);
                    if (close) {
                        pending_app.reset();
                        applock_message.clear();

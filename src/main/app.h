@@ -24,6 +24,7 @@
 #include "scan/records.h"
 #include "session/result_list.h"
 #include "session/scan_job.h"
+#include "session/session.h"
 #include "speedtest/speed_test.h"
 #include "telemetry/telemetry.h"
 #include "theme.h"
@@ -60,7 +61,47 @@ struct SpeedJob {
 // The outcome of the last speed test as the page shows it: the figures, or the error's text.
 using SpeedResult = std::variant<SpeedTestResult, std::string>;
 
-struct App {
+// The state of each page, one struct per page, drawn by its own function; `App` holds them all.
+
+// The app-lock page and its unlock dialog "applock" (applock_page, applock_prompt_dialog).
+struct AppLockForm {
+    std::optional<Receiver<std::string>> applock_rx;  // messages of an app-lock service; none exists
+    AppLockConfig applock_config;
+    std::string password_input;
+    std::string repeat_password;
+    std::string applock_message;
+    std::optional<std::filesystem::path> pending_app;
+    std::shared_ptr<AppLockState> applock_state;  // the app-lock service; null: none exists
+    // The application the file picker of the app-lock page chose, waiting for the page to add it.
+    std::shared_ptr<std::optional<std::filesystem::path>> picked_app =
+        std::make_shared<std::optional<std::filesystem::path>>();
+    bool settings_unlocked = false;
+};
+
+// The disk-map page (diskmap_frame); it edits and checks the folder text the category page shares.
+struct DiskMapView {
+    std::optional<DiskmapJob> diskmap_job;
+    std::filesystem::path diskmap_folder;
+    std::vector<size_t> diskmap_stack;
+    std::optional<DirNode> diskmap;
+};
+
+// The hardware page's inventory (hardware_page, hardware_lines).
+struct HardwareView {
+    std::optional<Receiver<std::vector<HwComponent>>> hardware_rx;
+    std::optional<std::vector<HwComponent>> hardware;
+    double hardware_opened_at = 0.0;
+};
+
+// The speed-test section of the hardware page (start_speed_test, hardware_lines).
+struct SpeedTestView {
+    std::optional<SpeedJob> speed_job;
+    std::optional<SpeedResult> speed_result;
+};
+
+// The desktop program's state: the session it shares with the terminal program (jobs, result list,
+// phase, statistics settings), the state of each page and what the window as a whole shows.
+struct App : Session, AppLockForm, DiskMapView, HardwareView, SpeedTestView {
     // Shared with the workers for their repaint requests.
     Gui gui;
     // The toolkit's styles and fonts; `dark` picks the style in effect.
@@ -69,38 +110,13 @@ struct App {
     FontSet fonts;
 
     std::optional<Texture> logo;
-    std::optional<ScanJob> scan_job;
-    std::optional<CleanJob> clean_job;
-    std::optional<Receiver<std::vector<HwComponent>>> hardware_rx;
-    std::optional<DiskmapJob> diskmap_job;
-    std::optional<SpeedJob> speed_job;
-    std::optional<Receiver<std::string>> applock_rx;  // messages of an app-lock service; none exists
     std::string folder;
-    ResultList items;
     std::string status;
-    Telemetry telemetry;
-    std::filesystem::path diskmap_folder;
-    std::vector<size_t> diskmap_stack;
-    AppLockConfig applock_config;
-    std::string password_input;
-    std::string repeat_password;
-    std::string applock_message;
-    std::optional<std::vector<HwComponent>> hardware;
-    std::optional<DirNode> diskmap;
-    std::optional<std::filesystem::path> pending_app;
-    std::optional<SpeedResult> speed_result;
     uint64_t files_scanned = 0;
-    double hardware_opened_at = 0.0;
-    std::shared_ptr<AppLockState> applock_state;  // the app-lock service; null: none exists
-    // The application the file picker of the app-lock page chose, waiting for the page to add it.
-    std::shared_ptr<std::optional<std::filesystem::path>> picked_app =
-        std::make_shared<std::optional<std::filesystem::path>>();
     bool has_results = false;
     bool confirm_open = false;
     bool scan_requested = false;
     bool open_sent = false;
-    bool settings_unlocked = false;
-    ScanPhase phase = ScanPhase::Done;
     Category category = Category::Duplicate;
     Page page = Page::Categories;
     // The rows of the shown category's result list, built again only when the list or the category changed.

@@ -17,9 +17,11 @@ constexpr float kHeadingSize = 19.0f;
 
 }  // namespace
 
-void applock_prompt_dialog(const FontSet& fonts, const std::string& name, AppLockConfig& config,
-                           const std::shared_ptr<AppLockState>& state, std::string& password_input,
-                           std::string& applock_message, std::filesystem::path app_path, bool& close) {
+void applock_prompt_dialog(const FontSet& fonts, AppLockForm& form, bool& close) {
+    const std::filesystem::path app_path = *form.pending_app;
+    const std::string name = app_display_name(app_path);
+    std::string& password_input = form.password_input;
+    std::string& applock_message = form.applock_message;
     const float left = ImGui::GetCursorPosX();
     ImGui::PushTextWrapPos(left + kDialogWidth);
     label(fonts, "🔒  " + name + " kilitli", kHeadingSize, strong_text());
@@ -48,15 +50,15 @@ void applock_prompt_dialog(const FontSet& fonts, const std::string& name, AppLoc
     const bool submitted = accent_button("Aç") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
 
     if (submitted) {
-        if (verify_password(config, password_input)) {
-            if (state) unlock_and_launch(*state, app_path);
+        if (verify_password(form.applock_config, password_input)) {
+            if (form.applock_state) unlock_and_launch(*form.applock_state, app_path);
             close = true;
         } else {
             applock_message = "Yanlış şifre";
         }
         password_input.clear();
     } else if (cancelled) {
-        if (state) allow_app(*state, app_path);
+        if (form.applock_state) allow_app(*form.applock_state, app_path);
         close = true;
     }
 }

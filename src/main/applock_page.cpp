@@ -24,9 +24,6 @@ constexpr float kFieldWidth = 280.0f;
 constexpr size_t kMinPasswordChars = 4;
 constexpr const char* kApplicationsFolder = "/Applications";
 
-float small_size(const App& app) { return app.theme().text(TextRole::Small).size; }
-
-
 bool enter_pressed() { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false); }
 
 // A password field on `text`, masked, with `hint` shown while it is empty.
@@ -85,9 +82,11 @@ bool add_locked_app(AppLockConfig& config, std::string& applock_message, const s
     return true;
 }
 
-void password_setup_form(const FontSet& fonts, AppLockConfig& config, std::string& password_input,
-                         std::string& repeat_password, std::string& applock_message, bool& settings_unlocked,
-                         ImU32 secondary_text, float small) {
+void password_setup_form(const FontSet& fonts, AppLockForm& form, ImU32 secondary_text, float small) {
+    AppLockConfig& config = form.applock_config;
+    std::string& password_input = form.password_input;
+    std::string& repeat_password = form.repeat_password;
+    std::string& applock_message = form.applock_message;
     label(fonts, "Önce bir şifre belirleyin", ImGui::GetFontSize(), strong_text());
     password_field("##new_password", "Yeni şifre (en az 4 karakter)", password_input, kFieldWidth);
     password_field("##repeat_password", "Şifre tekrar", repeat_password, kFieldWidth);
@@ -101,7 +100,7 @@ void password_setup_form(const FontSet& fonts, AppLockConfig& config, std::strin
             set_password(config, password_input);
             const auto error = save_applock(config);
             applock_message = error ? "Kaydedilemedi: " + error->text() : "";
-            settings_unlocked = true;
+            form.settings_unlocked = true;
             password_input.clear();
             repeat_password.clear();
         }
@@ -109,15 +108,15 @@ void password_setup_form(const FontSet& fonts, AppLockConfig& config, std::strin
     label(fonts, "Şifreyi unutursanız kilitler kaldırılamaz; bir yere not edin.", small, secondary_text);
 }
 
-void settings_unlock_form(const FontSet& fonts, AppLockConfig& config, std::string& password_input,
-                          std::string& applock_message, bool& settings_unlocked) {
+void settings_unlock_form(const FontSet& fonts, AppLockForm& form) {
+    std::string& password_input = form.password_input;
     label(fonts, "Ayarları açmak için şifre gerekli", ImGui::GetFontSize(), strong_text());
     password_field("##unlock_password", "Şifre", password_input, kFieldWidth);
     const bool entered = ImGui::IsItemDeactivated() && enter_pressed();
     if (plain_button("Kilidi aç") || entered) {
-        const bool ok = verify_password(config, password_input);
-        settings_unlocked = ok;
-        applock_message = ok ? "" : "Yanlış şifre";
+        const bool ok = verify_password(form.applock_config, password_input);
+        form.settings_unlocked = ok;
+        form.applock_message = ok ? "" : "Yanlış şifre";
         password_input.clear();
     }
 }
@@ -160,23 +159,24 @@ void locked_app_row(const FontSet& fonts, const std::filesystem::path& path, ImU
     ImGui::PopID();
 }
 
-void locked_apps_list(App& app, bool& changed, ImU32 secondary_text, float right) {
-    AppLockConfig& config = app.applock_config;
+void locked_apps_list(AppLockForm& form, const FontSet& fonts, bool& changed, ImU32 secondary_text, float small,
+                      float right) {
+    AppLockConfig& config = form.applock_config;
     // A file the picker chose since the last frame.
-    if (app.picked_app && *app.picked_app) {
-        const std::filesystem::path chosen = std::move(**app.picked_app);
-        app.picked_app->reset();
-        changed = add_locked_app(config, app.applock_message, chosen) || changed;
+    if (form.picked_app && *form.picked_app) {
+        const std::filesystem::path chosen = std::move(**form.picked_app);
+        form.picked_app->reset();
+        changed = add_locked_app(config, form.applock_message, chosen) || changed;
     }
-    locked_apps_header(app.fonts, config, app.settings_unlocked, right, app.picked_app);
+    locked_apps_header(fonts, config, form.settings_unlocked, right, form.picked_app);
     ImGui::Dummy(ImVec2(0, 6));
     if (config.locked_apps.empty()) {
-        label(app.fonts, "Henüz kilitli uygulama yok.", ImGui::GetFontSize(), secondary_text);
+        label(fonts, "Henüz kilitli uygulama yok.", ImGui::GetFontSize(), secondary_text);
         return;
     }
     std::optional<size_t> remove_at;
     for (size_t i = 0; i < config.locked_apps.size(); ++i)
-        locked_app_row(app.fonts, config.locked_apps[i], secondary_text, small_size(app), remove_at, i, right);
+        locked_app_row(fonts, config.locked_apps[i], secondary_text, small, remove_at, i, right);
     // At most one row goes per frame.
     if (remove_at && *remove_at < config.locked_apps.size()) {
         config.locked_apps.erase(config.locked_apps.begin() + static_cast<std::ptrdiff_t>(*remove_at));
@@ -184,14 +184,14 @@ void locked_apps_list(App& app, bool& changed, ImU32 secondary_text, float right
     }
 }
 
-void applock_page(App& app) {
-    const Palette colours = palette(app.theme().dark);
+void applock_page(AppLockForm& form, const FontSet& fonts, const Theme& theme) {
+    const Palette colours = palette(theme.dark);
     const ImU32 secondary = colours.secondary_text;
-    const float small = small_size(app);
+    const float small = theme.text(TextRole::Small).size;
 
-    label(app.fonts, "🔒  Uygulama kilidi", kTitleSize, strong_text());
+    label(fonts, "🔒  Uygulama kilidi", kTitleSize, strong_text());
     ImGui::PushTextWrapPos(0.0f);
-    label(app.fonts,
+    label(fonts,
           "Kilitli bir uygulama açılınca Kovalith onu durdurur ve şifre sorar. Doğru şifreyle uygulama açılır, "
           "kapatılınca yeniden kilitlenir.",
           ImGui::GetFontSize(), secondary);
@@ -199,30 +199,28 @@ void applock_page(App& app) {
     ImGui::Dummy(ImVec2(0, 14));
 
     // The card's content follows the state: set-up, locked or unlocked.
-    const bool setup = app.applock_config.password_hash.empty();
-    const bool unlocked = !setup && app.settings_unlocked;
+    const bool setup = form.applock_config.password_hash.empty();
+    const bool unlocked = !setup && form.settings_unlocked;
     bool changed = false;
     card(colours, [&](float right) {
         if (setup)
-            password_setup_form(app.fonts, app.applock_config, app.password_input, app.repeat_password,
-                                app.applock_message, app.settings_unlocked, secondary, small);
+            password_setup_form(fonts, form, secondary, small);
         else if (!unlocked)
-            settings_unlock_form(app.fonts, app.applock_config, app.password_input, app.applock_message,
-                                 app.settings_unlocked);
+            settings_unlock_form(fonts, form);
         else
-            locked_apps_list(app, changed, secondary, right);
+            locked_apps_list(form, fonts, changed, secondary, small, right);
     });
 
     if (unlocked) {
         // Every change of the list is saved at once and handed to the service.
         if (changed) {
-            const auto error = save_applock(app.applock_config);
-            app.applock_message = error ? "Kaydedilemedi: " + error->text() : "";
-            if (app.applock_state) set_locked_apps(*app.applock_state, app.applock_config.locked_apps);
+            const auto error = save_applock(form.applock_config);
+            form.applock_message = error ? "Kaydedilemedi: " + error->text() : "";
+            if (form.applock_state) set_locked_apps(*form.applock_state, form.applock_config.locked_apps);
         }
         ImGui::Dummy(ImVec2(0, 8));
         ImGui::PushTextWrapPos(0.0f);
-        label(app.fonts,
+        label(fonts,
               "Kovalith açık olduğu sürece çalışır: pencereyi kapatmak sorun değil, ama Cmd+Q ile çıkılırsa kilit "
               "kalkar. Zaten açık olan bir uygulama, kapatılana kadar kilitlenmez.",
               small, secondary);
@@ -230,9 +228,9 @@ void applock_page(App& app) {
     }
 
     // While the unlock dialog is open it shows the message itself.
-    if (!app.applock_message.empty() && !app.pending_app) {
+    if (!form.applock_message.empty() && !form.pending_app) {
         ImGui::PushTextWrapPos(0.0f);
-        label(app.fonts, app.applock_message, ImGui::GetFontSize(), rgba(kMessageRed));
+        label(fonts, form.applock_message, ImGui::GetFontSize(), rgba(kMessageRed));
         ImGui::PopTextWrapPos();
     }
 }

@@ -11,6 +11,7 @@
 
 #include "emoji.h"
 #include "file_picker.h"
+#include "imgui_internals.h"
 #include "page_widgets.h"
 #include "panels.h"
 #include "platform/folders.h"
@@ -285,6 +286,7 @@ void results_view(App& app, const Palette& colours) {
         notice_label(app, colours, "Dosyalar listelendi, kopyalar karşılaştırılıyor… Temizlik tarama bitince açılır.");
     add_space(6.0f);
 
+    const bool other_category = app.shown_rows.category != app.category;
     const std::vector<ListRow>& rows = shown_rows(app.shown_rows, app.items, app.category);
     if (!rows.empty()) {
         Card card;
@@ -294,6 +296,8 @@ void results_view(App& app, const Palette& colours) {
         const float available_height = ImGui::GetContentRegionAvail().y - 2.0f * margin - 1.0f;
         begin_card(card, ImGui::GetContentRegionAvail().x, colours);
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+        // Another category's list starts at its top, in the very frame it is shown.
+        if (other_category) set_next_window_scroll(ImVec2(0.0f, 0.0f));
         file_list(app, rows, std::max(available_height, kMinListRows * kRowHeight));
         ImGui::PopStyleVar();
         end_card(card, colours);

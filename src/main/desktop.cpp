@@ -57,13 +57,22 @@ std::optional<Texture> make_gl_texture(const RgbaImage& image) {
 
 }  // namespace
 
-bool rebuild_fonts_if_needed(App& app, void (*destroy_texture)(), bool (*create_texture)()) {
-    if (!glyphs_changed()) return false;
-    ImGuiIO& io = ImGui::GetIO();
-    if (destroy_texture != nullptr) destroy_texture();
-    app.fonts = load_fonts(*io.Fonts);
-    io.FontDefault = app.fonts.get(FontFamily::Proportional, 14.5f);
-    if (create_texture != nullptr) create_texture();
+bool upload_new_glyphs(void (*destroy_texture)(), bool (*create_texture)()) {
+    const TextureChange change = take_texture_change();
+    if (change.remade) {
+        destroy_texture();
+        create_texture();
+        return true;
+    }
+    if (!change.rows_changed()) return false;
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(atlas.TexID)));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, change.top, atlas.TexWidth, change.bottom - change.top, GL_RGBA,
+                    GL_UNSIGNED_BYTE, atlas.TexPixelsRGBA32 + static_cast<size_t>(change.top) * atlas.TexWidth);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     return true;
 }
 
@@ -128,7 +137,11 @@ void run_frames(GLFWwindow* window, RepaintSchedule& schedule, App& app, Receive
         ImGui_ImplGlfw_NewFrame();
         ImGui::NewFrame();
         app.ui();
+        // Characters the frame's texts brought have their glyphs in the atlas already; the renderer's copy
+        // takes them before it draws.
         ImGui::Render();
+        upload_new_glyphs(ImGui_ImplOpenGL3_DestroyFontsTexture, ImGui_ImplOpenGL3_CreateFontsTexture);
+        if (glyphs_waiting()) settle_frames = 1;
         if (needs_settle_frame(served_request, ImGui::GetIO())) settle_frames = 1;
         if (file_picker_open()) schedule.request_repaint_after(kPickerInterval);
         int width = 0, height = 0;
@@ -140,10 +153,6 @@ void run_frames(GLFWwindow* window, RepaintSchedule& schedule, App& app, Receive
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         glfwSwapBuffers(window);
 
-        // Characters the frame's texts brought that the atlas lacks: baked now, shown by one more frame.
-        glyphs_in_text(app.folder);
-        if (rebuild_fonts_if_needed(app, ImGui_ImplOpenGL3_DestroyFontsTexture, ImGui_ImplOpenGL3_CreateFontsTexture))
-            settle_frames = 1;
     }
 }
 

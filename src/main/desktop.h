@@ -10,10 +10,10 @@ namespace kovalith {
 
 struct App;
 
-// When the texts drawn so far brought characters the font atlas lacks, builds the atlas again with them
-// and hands the new fonts to the App; `destroy_texture` and `create_texture` (null without a renderer)
-// replace the renderer's copy. Call between frames, never between NewFrame and Render. True when it built.
-bool rebuild_fonts_if_needed(App& app, void (*destroy_texture)(), bool (*create_texture)());
+// Hands the glyphs added to the font atlas since the last call to the renderer's copy of its texture:
+// the rows that changed, or, when the texture grew, a new texture through `destroy_texture` and
+// `create_texture`. Call after Render and before the renderer draws. True when anything was handed over.
+bool upload_new_glyphs(void (*destroy_texture)(), bool (*create_texture)());
 
 // Takes every answer about the desktop's preference that is waiting, the last one holding: `app.dark`
 // follows it (no stated preference: dark), and the next frame draws in that style. True when one was

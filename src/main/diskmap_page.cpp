@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "diskmap/treemap.h"
 #include "emoji.h"
 #include "file_picker.h"
+#include "imgui_internals.h"
 #include "panels.h"
 #include "platform/dir_listing.h"
 #include "platform/path_text.h"
@@ -267,11 +267,11 @@ TreemapClicks diskmap_treemap(const App& app, const DirNode& shown, size_t depth
             const std::string name = remap(child.name);
             const ImVec2 name_at(min.x + 7, min.y + 6);
             draw->AddText(font, D::font_size, name_at, rgba(D::tile_name), name.c_str());
-            ImGui::LogRenderedText(&name_at, name.c_str());  // for the toolkit's text capture
+            log_rendered_text(name_at, name.c_str());  // for the toolkit's text capture
             const std::string size_text = format_size(child.size);
             const ImVec2 size_at(min.x + 7, min.y + 22);
             draw->AddText(size_font, D::size_font_size, size_at, rgba(colour), size_text.c_str());
-            ImGui::LogRenderedText(&size_at, size_text.c_str());
+            log_rendered_text(size_at, size_text.c_str());
             draw->PopClipRect();
         }
 

@@ -5,34 +5,72 @@
 #include <cmath>
 #include <utility>
 
+#include "emoji_sequences.h"
 #include "glyphs_in_use.h"
+#include "text_order.h"
 #include "util/text.h"
 
 namespace kovalith {
 
 namespace {
 
-std::string remap_text(std::string_view text, bool tinted) {
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const Utf8Char c = utf8_decode_one(text.substr(i));
-        if (!c.valid) {  // ill-formed: kept for the toolkit, which draws U+FFFD for it
-            out += text[i];
+// Joiners, direction marks, embeddings, isolates, the byte-order mark (also the place a lam-alef ligature
+// leaves) and tags draw nothing of their own.
+bool invisible(char32_t c) {
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) ||
+           c == 0xFEFF || (c >= 0xE0000 && c <= 0xE007F);
+}
+
+// One line: emoji sequences the font has become one glyph each, the rest its characters, then drawn in
+// their visual order with Arabic joined.
+void remap_line(std::u32string_view text, bool tinted, std::string& out) {
+    std::u32string line;        // one character per drawn unit: a sequence stands as its first character
+    std::vector<ImWchar> fixed;  // the glyph of each unit, 0 where its character decides
+    line.reserve(text.size());
+    fixed.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const char32_t cp = text[i];
+        if (cp == 0xFE0F) {
             ++i;
             continue;
         }
-        i += c.length;
-        const char32_t cp = c.code_point;
-        if (cp == 0xFE0F) continue;
-        auto own = std::find_if(kEmoji.begin(), kEmoji.end(), [&](const EmojiGlyph& e) { return e.emoji == cp; });
-        if (own != kEmoji.end()) {
-            append_utf8(out, tinted ? tinted_glyph(*own) : own->glyph);
-            continue;
+        if (const size_t length = emoji_sequence_length(text, i)) {
+            const std::u32string_view sequence = text.substr(i, length);
+            if (const unsigned glyph = emoji_sequence_glyph(sequence)) {
+                line.push_back(cp);
+                fixed.push_back(use_emoji_sequence(sequence, glyph));
+                i += length;
+                continue;
+            }
         }
-        append_utf8(out, use_character(cp));
+        ++i;
+        auto own = std::find_if(kEmoji.begin(), kEmoji.end(), [&](const EmojiGlyph& e) { return e.emoji == cp; });
+        line.push_back(cp);
+        fixed.push_back(own == kEmoji.end() ? 0 : tinted ? tinted_glyph(*own) : own->glyph);
     }
+    const std::vector<int> order = visual_order(line);
+    for (const int k : order) {
+        if (fixed[k] != 0)
+            append_utf8(out, fixed[k]);
+        else if (!invisible(line[k]))
+            append_utf8(out, use_character(line[k]));
+    }
+}
+
+std::string remap_text(std::string_view text, bool tinted) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    const std::u32string chars = utf8_decode(text);  // an ill-formed part is drawn as U+FFFD
+    for (size_t from = 0; from <= chars.size();) {
+        size_t to = chars.find(U'\n', from);
+        if (to == std::u32string::npos) to = chars.size();
+        remap_line(std::u32string_view(chars).substr(from, to - from), tinted, out);
+        if (to < chars.size()) out += '\n';
+        from = to + 1;
+    }
+    make_new_glyphs();
     return out;
 }
 

@@ -35,10 +35,13 @@ inline constexpr std::array<EmojiGlyph, 14> kEmoji{{
     {U'\U0001F5FA', 0xE008},  // 🗺
 }};
 
-// The text as ImGui is to draw it: every emoji above U+FFFF becomes its private-use glyph (the interface's
-// own from U+E000, any other from kFirstNameEmojiGlyph) and the emoji presentation selector U+FE0F is
-// dropped; everything else, invalid bytes included, is kept as it is. Every character is recorded, so
-// that the font atlas gets its glyph (glyphs_in_use.h).
+// The text as ImGui is to draw it, line by line: emoji sequences that the colour emoji font draws as one
+// glyph (joined emoji, flags, skin tones, keycaps) and every emoji above U+FFFF become their private-use
+// glyphs (the interface's own from U+E000, any other from kFirstNameEmojiGlyph); the emoji presentation
+// selector, joiners and direction marks are dropped; each line is put in its visual order with Arabic
+// letters joined (text_order.h); ill-formed bytes become U+FFFD. Every character is recorded, and its
+// glyph made before this returns when it is called on the UI thread (glyphs_in_use.h). Not to be applied
+// twice to a right-to-left text: cut a text in its logical order, then remap the piece.
 std::string remap(std::string_view text);
 
 // First of the monochrome twins of kEmoji, in the order of kEmoji: drawn in the text colour instead of

@@ -42,6 +42,35 @@ struct FontSet {
 // have brought so far (glyphs_in_use.h), and builds it, ready for the renderer to upload. A font that is
 // not installed leaves ImGui's built-in font in its place; a missing emoji font leaves emoji out; a
 // character no installed font has is drawn as U+FFFD. Every ImFont of an earlier build is gone after it.
+//
+// When `atlas` is the current ImGui context's, it then stays open for new characters until the context
+// ends: each character a text brings (through `remap`) gets its glyphs in every baked font before the
+// text is measured or drawn, rendered with FreeType into free rows of the texture; a character the family
+// lacks comes from the system's fallback font for it, sized to the family's cap height. Nothing is baked
+// again. Glyphs that do not fit while a frame is being drawn wait for the start of the next frame, when
+// the texture may grow (or inside an AtlasGrowth).
 FontSet load_fonts(ImFontAtlas& atlas);
+
+// While one lives, new glyphs may grow the texture: for code that runs in a frame before anything of it
+// is drawn (applying a scan message).
+struct AtlasGrowth {
+    AtlasGrowth();
+    ~AtlasGrowth();
+    AtlasGrowth(const AtlasGrowth&) = delete;
+    AtlasGrowth& operator=(const AtlasGrowth&) = delete;
+};
+
+// What changed in the texture pixels since the last call: rows [top, bottom) got new glyphs, or, when
+// `remade`, the texture grew and must be made again from all its pixels.
+struct TextureChange {
+    bool remade = false;
+    int top = 1 << 30;
+    int bottom = 0;
+    bool rows_changed() const { return bottom > top; }
+};
+TextureChange take_texture_change();
+
+// Whether characters wait for their glyphs (a frame should follow, whose start makes them).
+bool glyphs_waiting();
 
 }  // namespace kovalith

@@ -54,7 +54,7 @@ void footer_bar(App& app, const Totals& selection, ImU32 secondary, float width)
         const ImVec2 size = button_size(app, text, look);
         right -= size.x;
         ImGui::SetCursorScreenPos(ImVec2(right, centred_y(size.y)));
-        if (look_button(app, "clean", text, look, selection.count > 0 && !app.scan_job)) {
+        if (look_button(app, "clean", text, look, app.can_clean())) {
             app.confirm_open = true;
             if (app.gui) app.gui->request_repaint();  // a new dialog takes a frame to size itself
         }

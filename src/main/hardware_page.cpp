@@ -9,9 +9,9 @@
 #include <variant>
 
 #include <glib.h>
-#include <imgui_internal.h>
 
 #include "emoji.h"
+#include "imgui_internals.h"
 #include "hardware/brand.h"
 #include "panels.h"
 #include "theme.h"
@@ -55,12 +55,12 @@ void add_component_lines(std::vector<TermLine>& lines, const HwComponent& row) {
         lines.push_back({{std::string(kLabelWidth, ' ') + kDetailBranch + row.detail, dim()}});
 }
 
-void add_speed_lines(std::vector<TermLine>& lines, const App& app) {
+void add_speed_lines(std::vector<TermLine>& lines, const SpeedTestView& speed) {
     const std::string label = label_column("DİSK HIZI");
-    if (app.speed_job) {
-        lines.push_back({{label, dim()}, {speed_progress_text(app.speed_job->bytes->load()), bright()}});
-    } else if (app.speed_result) {
-        if (const auto* figures = std::get_if<SpeedTestResult>(&*app.speed_result)) {
+    if (speed.speed_job) {
+        lines.push_back({{label, dim()}, {speed_progress_text(speed.speed_job->bytes->load()), bright()}});
+    } else if (speed.speed_result) {
+        if (const auto* figures = std::get_if<SpeedTestResult>(&*speed.speed_result)) {
             lines.push_back({{label, dim()},
                              {"yazma " + megabytes_per_second(figures->write_bps) + " · okuma " +
                                   megabytes_per_second(figures->read_bps),
@@ -68,7 +68,7 @@ void add_speed_lines(std::vector<TermLine>& lines, const App& app) {
             lines.push_back(
                 {{std::string(kLabelWidth, ' ') + kDetailBranch + "1 GB sıralı yazma/okuma, sistem diski", dim()}});
         } else {
-            lines.push_back({{label, dim()}, {"[FAIL] " + std::get<std::string>(*app.speed_result), rgba(L::failure)}});
+            lines.push_back({{label, dim()}, {"[FAIL] " + std::get<std::string>(*speed.speed_result), rgba(L::failure)}});
         }
     }
 }
@@ -106,12 +106,11 @@ void segmented_label(const TermLine& line, ImFont* font, float size) {
                     y += size;
                     continue;
                 }
-                unsigned int c = 0;
-                cut = s + std::max(1, ImTextCharFromUtf8(&c, s, end));  // a row narrower than one character
+                cut = s + utf8_char_length(s, end);  // a row narrower than one character
             }
             const ImVec2 at(origin.x + x, origin.y + y);
             draw->AddText(font, size, at, segment.colour, s, cut);
-            ImGui::LogRenderedText(&at, s, cut);  // for the toolkit's text capture, as its own widgets do
+            log_rendered_text(at, s, cut);  // for the toolkit's text capture, as its own widgets do
             x += font->CalcTextSizeA(size, FLT_MAX, 0.0f, s, cut).x;
             widest = std::max(widest, x);
             s = cut;
@@ -125,14 +124,14 @@ void segmented_label(const TermLine& line, ImFont* font, float size) {
     ImGui::Dummy(ImVec2(widest, y + size));
 }
 
-void speed_test_button(App& app, const Gui& gui, ImFont* font) {
-    const char* text = app.speed_result ? "▶ Hız testini tekrarla" : "▶ Disk hız testi";
+void speed_test_button(SpeedTestView& speed, const Gui& gui, ImFont* font) {
+    const char* text = speed.speed_result ? "▶ Hız testini tekrarla" : "▶ Disk hız testi";
     ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_Text, rgba(T::button_text));
     for (ImGuiCol col : {ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive})
         ImGui::PushStyleColor(col, rgba(T::bright_green));
-    ImGui::BeginDisabled(app.speed_job.has_value());
-    if (ImGui::Button(remap_tinted(text).c_str())) start_speed_test(app, gui);  // ▶ in the button's text colour
+    ImGui::BeginDisabled(speed.speed_job.has_value());
+    if (ImGui::Button(remap_tinted(text).c_str())) start_speed_test(speed, gui);  // ▶ in the button's text colour
     ImGui::EndDisabled();
     ImGui::PopStyleColor(4);
     ImGui::PopFont();
@@ -183,19 +182,19 @@ std::string megabytes_per_second(double bytes_per_second) {
     return fixed_decimal(std::round(bytes_per_second / 1e6), 0) + " MB/s";
 }
 
-std::vector<TermLine> hardware_lines(const App& app) {
+std::vector<TermLine> hardware_lines(const HardwareView& hardware, const SpeedTestView& speed) {
     std::vector<TermLine> lines;
     lines.push_back({{kPrompt, dim()}, {"./hwinfo --brands", bright()}});
-    if (!app.hardware) {
+    if (!hardware.hardware) {
         lines.push_back({{"[....] donanım taranıyor", dim()}});
-    } else if (app.hardware->empty()) {
+    } else if (hardware.hardware->empty()) {
         lines.push_back({{"[FAIL] donanım bilgisi okunamadı", rgba(L::failure)}});
     } else {
-        lines.push_back({{"[ OK ] " + std::to_string(app.hardware->size()) + " bileşen bulundu", dim()}});
+        lines.push_back({{"[ OK ] " + std::to_string(hardware.hardware->size()) + " bileşen bulundu", dim()}});
         lines.push_back({});
-        for (const HwComponent& row : *app.hardware) add_component_lines(lines, row);
+        for (const HwComponent& row : *hardware.hardware) add_component_lines(lines, row);
     }
-    add_speed_lines(lines, app);
+    add_speed_lines(lines, speed);
     lines.push_back({{kPrompt, dim()}});
     return lines;
 }
@@ -206,18 +205,18 @@ size_t revealed_line_count(double now, double opened_at) {
     return static_cast<size_t>(typed) + 1;
 }
 
-void hardware_page(App& app, const Gui& gui) {
-    std::vector<TermLine> lines = hardware_lines(app);
+void hardware_page(const HardwareView& hardware, SpeedTestView& speed, const FontSet& fonts, const Gui& gui) {
+    std::vector<TermLine> lines = hardware_lines(hardware, speed);
 
     // The typing animation and the blinking cursor.
     const double now = ImGui::GetTime();
-    const size_t revealed = revealed_line_count(now, app.hardware_opened_at);
+    const size_t revealed = revealed_line_count(now, hardware.hardware_opened_at);
     const size_t shown = std::min(revealed, lines.size());
     const bool cursor_on = static_cast<int64_t>(std::floor(now * 2.0)) % 2 == 0;
     lines[shown - 1].push_back({cursor_on ? "█" : " ", bright()});
     gui->request_repaint_after(revealed < lines.size() ? kTypingRepaint : kBlinkRepaint);
 
-    ImFont* font = app.fonts.get(FontFamily::Monospace, L::font_size);
+    ImFont* font = fonts.get(FontFamily::Monospace, L::font_size);
     if (font == nullptr) font = ImGui::GetFont();
 
     // The terminal frame, and inside it a scroll area that takes all the room.
@@ -241,7 +240,7 @@ void hardware_page(App& app, const Gui& gui) {
             for (size_t i = 0; i < shown; ++i) segmented_label(lines[i], font, L::font_size);
             if (revealed >= lines.size()) {
                 ImGui::Dummy(ImVec2(0, L::button_gap - L::line_gap));
-                speed_test_button(app, gui, font);
+                speed_test_button(speed, gui, font);
             }
             ImGui::PopStyleVar();
         }

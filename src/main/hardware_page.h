@@ -42,8 +42,9 @@ std::string speed_progress_text(uint64_t progress);
 // A throughput as "{} MB/s": bytes per second divided by 10^6, rounded half away from zero.
 std::string megabytes_per_second(double bytes_per_second);
 
-// Every line of the page for the state of `app`, from the prompt to the closing prompt, without the cursor.
-std::vector<TermLine> hardware_lines(const App& app);
+// Every line of the page for the inventory and the speed test as they stand, from the prompt to the
+// closing prompt, without the cursor.
+std::vector<TermLine> hardware_lines(const HardwareView& hardware, const SpeedTestView& speed);
 
 // How many lines the typing animation shows at `now`, the page having been entered at `opened_at`
 // (both in seconds of the GUI's input clock): 25 a second, at least one.

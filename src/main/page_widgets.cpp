@@ -74,13 +74,14 @@ void wrapped_label(const App& app, std::string_view text, float size, ImU32 colo
 
 bool ellipsis_label(const App& app, std::string_view text, float size, ImU32 colour, float width) {
     ImFont* font = font_at(app, size);
+    // Cut in its logical order, each piece measured as it is drawn.
     const auto measure = [&](std::string_view s) {
-        return font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
+        const std::string shown = remap(s);
+        return font->CalcTextSizeA(size, FLT_MAX, 0.0f, shown.data(), shown.data() + shown.size()).x;
     };
-    const std::string whole = remap(text);
-    const std::string shown = cut_end(whole, std::max(0.0f, width), measure);
+    const std::string shown = cut_end(text, std::max(0.0f, width), measure);
     label(app.fonts, shown, size, colour);
-    return shown != whole;
+    return shown != text;
 }
 
 void whole_text_tooltip(const App& app, std::string_view text) {

@@ -11,13 +11,13 @@ void show_page(App& app, const Gui& gui) {
             category_page(app, gui);
             break;
         case Page::Hardware:
-            hardware_page(app, gui);
+            hardware_page(app, app, app.fonts, gui);
             break;
         case Page::DiskMap:
             diskmap_frame(app, gui);
             break;
         case Page::AppLock:
-            applock_page(app);
+            applock_page(app, app.fonts, app.theme());
             break;
         default:
             break;

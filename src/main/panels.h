@@ -23,6 +23,10 @@ void top_bar(App& app, ImU32 secondary_text);
 // when neither a map nor a measurement exists.
 void sidebar_contents(App& app);
 
+// The height the sidebar's contents took in the last frame it was drawn, with the checkbox right below
+// the entries; 0 before the first.
+float sidebar_height_needed();
+
 // One sidebar entry, 54 high across the available width: icon, title, subtitle and, when `count` is not 0,
 // a pill with the count. True in the frame it was clicked.
 bool sidebar_entry(const App& app, bool selected, const std::string& icon, const std::string& title, size_t count,
@@ -42,7 +46,7 @@ void show_page(App& app, const Gui& gui);
 // Page 1: the hardware inventory and the disk speed test as a fake terminal with a typing animation; once
 // every line is shown, the speed-test button starts a test while none runs. Asks for its next animation
 // frame.
-void hardware_page(App& app, const Gui& gui);
+void hardware_page(const HardwareView& hardware, SpeedTestView& speed, const FontSet& fonts, const Gui& gui);
 
 // Page 2: the disk map in its terminal frame.
 void diskmap_frame(App& app, const Gui& gui);
@@ -65,17 +69,15 @@ void consent_dialog(const Gui& gui, Telemetry& telemetry, const FontSet& fonts);
 // The consent dialog's buttons "Hayır" and "İzin ver", right-aligned; a click stores the answer.
 void consent_buttons(Telemetry& telemetry);
 
-// The body of the dialog "applock" for the application `name` at `app_path`: a correct password opens the
-// application through `state` (when there is one) and sets `close`; a wrong one sets `applock_message` to
-// "Yanlış şifre"; "Vazgeç" lets the application go without opening it and sets `close`. The password
-// field is emptied after every attempt.
-void applock_prompt_dialog(const FontSet& fonts, const std::string& name, AppLockConfig& config,
-                           const std::shared_ptr<AppLockState>& state, std::string& password_input,
-                           std::string& applock_message, std::filesystem::path app_path, bool& close);
+// The body of the dialog "applock" for the application `form.pending_app` (which must be present), shown
+// by `app_display_name`: a correct password opens the application through `form.applock_state` (when
+// there is one) and sets `close`; a wrong one sets `applock_message` to "Yanlış şifre"; "Vazgeç" lets the
+// application go without opening it and sets `close`. The password field is emptied after every attempt.
+void applock_prompt_dialog(const FontSet& fonts, AppLockForm& form, bool& close);
 
 // The app-lock page: the password set-up, the unlock form or the list of locked applications, whichever
 // the settings call for. A change of the list is saved and handed to the service in the same frame.
-void applock_page(App& app);
+void applock_page(AppLockForm& form, const FontSet& fonts, const Theme& theme);
 
 // The name an application is shown by: its path's last component without the last extension, as lossy
 // UTF-8; empty when the path has no last component.

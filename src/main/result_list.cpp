@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include <imgui_internal.h>
-
 #include "emoji.h"
+#include "imgui_internals.h"
 #include "page_widgets.h"
 #include "panels.h"
 #include "platform/path_text.h"
@@ -53,7 +52,7 @@ void paint(ImDrawList* dl, const App& app, float size, ImVec2 pos, ImU32 colour,
     if (text.empty()) return;
     const std::string shown = remap(text);
     dl->AddText(font_at(app, size), size, pos, colour, shown.data(), shown.data() + shown.size());
-    ImGui::LogRenderedText(&pos, shown.data(), shown.data() + shown.size());  // ImGui's text log, when on
+    log_rendered_text(pos, shown.data(), shown.data() + shown.size());  // ImGui's text log, when on
 }
 
 ImVec2 measure(const App& app, float size, std::string_view text) {
@@ -124,16 +123,12 @@ void file_row(App& app, size_t position, const Palette& colours) {
     }
     // 4, 5. File name and folder line, both within the same width.
     const float text_width_max = std::max(width - kTextRightReserve, kMinTextWidth);
-    ImFont* name_font = font_at(app, kNameSize);
-    const std::string name = cut_end(remap(file_name_string(item.path)), text_width_max, [&](std::string_view s) {
-        return name_font->CalcTextSizeA(kNameSize, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
-    });
+    // Both are cut in their logical order, each piece measured as it is drawn.
+    const std::string name = cut_end(file_name_string(item.path), text_width_max,
+                                     [&](std::string_view s) { return measure(app, kNameSize, s).x; });
     paint(dl, app, kNameSize, ImVec2(min.x + kTextLeft, min.y + kNameTop), strong_text(), name);
-    ImFont* folder_font = font_at(app, kFolderSize);
-    const std::string folder =
-        cut_front(remap(path_display(item.path.parent_path())), text_width_max, [&](std::string_view s) {
-            return folder_font->CalcTextSizeA(kFolderSize, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
-        });
+    const std::string folder = cut_front(path_display(item.path.parent_path()), text_width_max,
+                                         [&](std::string_view s) { return measure(app, kFolderSize, s).x; });
     paint(dl, app, kFolderSize, ImVec2(min.x + kTextLeft, min.y + kFolderTop), colours.secondary_text, folder);
     // 6. Reveal button, only while the row is under the pointer.
     if (hovered) {
@@ -205,19 +200,24 @@ void file_list(App& app, const std::vector<ListRow>& rows, float max_height) {
     ImGui::PopStyleVar();  // the list's padding only: the rows' hover texts keep the theme's
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
 
-    // The scroll content is as high as all rows; only the window of rows in view is laid out.
+    // The clipper makes the scroll content as high as all rows and lays out only the rows in view, and
+    // with them the window of rows `visible_rows` names, so that a list that shrank under a scroll
+    // position of the last frame still fills the view.
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(0.0f, content));
     const float top = ImGui::GetScrollY();
     const auto [first, end] = visible_rows(top, top + ImGui::GetWindowHeight(), rows.size());
-    for (size_t k = first; k < end; ++k) {
-        ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kRowHeight * static_cast<float>(k)));
-        const ListRow& row = rows[k];
-        if (row.kind == ListRow::Kind::GroupHeader)
-            duplicate_group_header(app, row.value, colours);
-        else if (row.value < app.items.size())
-            file_row(app, row.value, colours);
-    }
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(rows.size()), kRowHeight);
+    if (first < end) clipper.ForceDisplayRangeByIndices(static_cast<int>(first), static_cast<int>(end));
+    while (clipper.Step())
+        for (int k = clipper.DisplayStart; k < clipper.DisplayEnd; ++k) {
+            ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + kRowHeight * static_cast<float>(k)));
+            const ListRow& row = rows[static_cast<size_t>(k)];
+            if (row.kind == ListRow::Kind::GroupHeader)
+                duplicate_group_header(app, row.value, colours);
+            else if (row.value < app.items.size())
+                file_row(app, row.value, colours);
+        }
 
     ImGui::PopStyleVar();
     ImGui::EndChild();

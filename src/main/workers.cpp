@@ -4,19 +4,17 @@
 #include <utility>
 
 #include "hardware/hardware_query.h"
-#include "platform/dir_listing.h"
 #include "platform/folders.h"
-#include "platform/path_text.h"
 #include "session/scan_job.h"
+#include "session/session.h"
 #include "util/text.h"
 
 namespace kovalith {
 
 std::optional<std::filesystem::path> checked_folder(const std::string& folder_text, std::string& status) {
     std::filesystem::path path(std::string(trim_white_space(folder_text)));
-    const std::optional<EntryInfo> info = path.empty() ? std::nullopt : entry_info(path, true);
-    if (!info || info->kind != EntryKind::Dir) {
-        status = "Klasör bulunamadı: " + path_display(path);
+    if (std::optional<std::string> notice = folder_not_found(path)) {
+        status = std::move(*notice);
         return std::nullopt;
     }
     return path;
@@ -46,19 +44,20 @@ void start_diskmap(App& app, const Gui& gui) {
     Counter counter = make_counter();
     auto [tx, rx] = make_channel<DirNode>();
     app.diskmap_folder = *folder;
+    app.status.clear();  // an older notice gives way to the measurement that now runs
     spawn_detached([tx = std::move(tx), folder = *folder, counter, gui]() mutable {
         diskmap_worker(std::move(tx), std::move(folder), std::move(counter), std::move(gui));
     });
     app.diskmap_job.emplace(DiskmapJob{std::move(rx), std::move(counter)});
 }
 
-void start_speed_test(App& app, const Gui& gui) {
+void start_speed_test(SpeedTestView& speed, const Gui& gui) {
     Counter progress = make_counter();
     auto [tx, rx] = make_channel<SpeedTestOutcome>();
     spawn_detached([tx = std::move(tx), progress, gui]() mutable {
         speed_test_worker(std::move(tx), std::move(progress), std::move(gui));
     });
-    app.speed_job.emplace(SpeedJob{std::move(rx), std::move(progress)});
+    speed.speed_job.emplace(SpeedJob{std::move(rx), std::move(progress)});
 }
 
 void scan_worker(Sender<ScanMsg> tx, std::filesystem::path folder, Gui gui, Counter files_seen) {

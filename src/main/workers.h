@@ -40,7 +40,7 @@ void start_hardware(App& app, const Gui& gui);
 void start_diskmap(App& app, const Gui& gui);
 
 // Starts a disk speed test in the temporary folder and holds it in `speed_job`, replacing a held one.
-void start_speed_test(App& app, const Gui& gui);
+void start_speed_test(SpeedTestView& speed, const Gui& gui);
 
 // The scan worker: scans `folder`, sending each snapshot the walk reports and then the final list as
 // phase Done.

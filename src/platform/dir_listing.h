@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/errors.h"
+
 namespace kovalith {
 
 enum class EntryKind : uint8_t {
@@ -39,5 +41,9 @@ struct DirEntry {
 // The metadata of `path` itself, or nothing when it cannot be read. `follow` follows a final link. A path
 // longer than the system takes in one lookup is read from its folder, reached in steps.
 std::optional<EntryInfo> entry_info(const std::filesystem::path& path, bool follow);
+
+// Nothing when the folder (a final link followed) can be opened and its listing read; otherwise why
+// not, as the system said it (no permission to list it, for one).
+std::optional<SystemError> folder_listing_error(const std::filesystem::path& path);
 
 }  // namespace kovalith

@@ -1,9 +1,12 @@
-// Entry metadata on Linux: stat and lstat, in steps from a holding folder for paths beyond the path limit.
+// Entry metadata on Linux: stat and lstat, in steps from a holding folder for paths beyond the path limit;
+// and whether a folder can be listed, with opendir and one readdir.
 #include "platform/dir_listing.h"
 
 #include "platform/long_path_linux.h"
 
+#include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,6 +44,23 @@ std::optional<EntryInfo> entry_info(const std::filesystem::path& path, bool foll
     const int rc = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
     if (rc != 0) return std::nullopt;
     return info_from(st);
+}
+
+std::optional<SystemError> folder_listing_error(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return SystemError(errno);
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        const int code = errno;
+        ::close(fd);
+        return SystemError(code);
+    }
+    errno = 0;
+    const bool read = readdir(dir) != nullptr || errno == 0;
+    const int code = errno;
+    closedir(dir);
+    if (!read) return SystemError(code);
+    return std::nullopt;
 }
 
 }  // namespace kovalith

@@ -4,7 +4,7 @@
 #include "platform/dir_listing.h"
 #include "platform/file_io.h"
 #include "platform/processors.h"
-#include "scan/paths.h"
+#include "util/path_compare.h"
 
 #include <openssl/evp.h>
 

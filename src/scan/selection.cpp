@@ -1,4 +1,4 @@
-// Bulk selection changes and selection carry-over for result lists.
+// Bulk selection changes and the selection lookup of result lists.
 #include "scan/selection.h"
 
 #include <algorithm>
@@ -62,15 +62,6 @@ SelectionMap selection_map(const std::vector<FoundItem>& previous) {
         map.insert_or_assign(std::cref(item.path), std::pair{item.category, item.selected});
     }
     return map;
-}
-
-void restore_selection(const std::vector<FoundItem>& previous, std::vector<FoundItem>& next) {
-    if (previous.empty() || next.empty()) return;
-    const SelectionMap map = selection_map(previous);
-    for (FoundItem& item : next) {
-        const auto found = map.find(std::cref(item.path));
-        if (found != map.end() && found->second.first == item.category) item.selected = found->second.second;
-    }
 }
 
 }  // namespace kovalith

@@ -1,8 +1,9 @@
-// Bulk selection changes on result lists, and carrying selections over to a new list.
+// Bulk selection changes on result lists, and the selection lookup of a list by path. Carrying a
+// selection over to a new list (`restore_selection`) is in session/selection_carry.h.
 #pragma once
 
-#include "scan/paths.h"
 #include "scan/records.h"
+#include "util/path_compare.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -29,9 +30,5 @@ void select_positions(std::vector<FoundItem>& items, const std::vector<size_t>& 
 
 // The selection lookup of `previous`, one entry per distinct path (the last occurrence wins).
 SelectionMap selection_map(const std::vector<FoundItem>& previous);
-
-// Copies the selected flag of each previous item into the new item of the same path and category;
-// other new items keep their flags. Linear expected time.
-void restore_selection(const std::vector<FoundItem>& previous, std::vector<FoundItem>& next);
 
 }  // namespace kovalith

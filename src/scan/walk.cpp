@@ -5,7 +5,7 @@
 #include "platform/path_text.h"
 #include "platform/processors.h"
 #include "scan/duplicates.h"
-#include "scan/paths.h"
+#include "util/path_compare.h"
 #include "scan/read_ahead.h"
 #include "scan/snapshot.h"
 

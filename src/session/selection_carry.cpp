@@ -6,32 +6,13 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "scan/selection.h"
+#include "util/path_compare.h"
 
 namespace kovalith {
 
 namespace {
-
-// Whether two separators follow each other somewhere in `text`. One pass over the bytes: a search for
-// "//" stops at every single separator, and a path has many.
-bool has_separator_run(std::string_view text) {
-    bool run = false;
-    for (size_t i = 1; i < text.size(); ++i) run |= text[i] == '/' && text[i - 1] == '/';
-    return run;
-}
-
-// The text with every run of separators written as one separator. Two paths are equal component by
-// component exactly when these texts are ("a//b" is "a/b"; "a/b/" keeps its empty last component).
-std::string collapsed(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '/' || out.empty() || out.back() != '/') out.push_back(c);
-    return out;
-}
 
 // Positions of a list's items, found by path. A slot holds position + 1 (0 = empty) and the upper half
 // of the path's hash, so that most probes that miss are decided without reading the list.
@@ -92,24 +73,18 @@ PathHashes hashes_of(const std::vector<FoundItem>& list) {
 
 }  // namespace
 
-size_t path_text_hash(const std::filesystem::path& path) {
-    const std::string_view text = path.native();
-    if (!has_separator_run(text)) return std::hash<std::string_view>{}(text);
-    return std::hash<std::string>{}(collapsed(text));
-}
-
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
-    const std::string_view x = a.native(), y = b.native();
-    if (x == y) return true;
-    if (!has_separator_run(x) && !has_separator_run(y)) return false;
-    return collapsed(x) == collapsed(y);
-}
-
 void carry_selection(const std::vector<FoundItem>& previous, const PathHashes& previous_hashes,
                      std::vector<FoundItem>& next, PathHashes& next_hashes) {
     if (previous.empty() || next.empty() || previous.size() >= std::numeric_limits<uint32_t>::max()) {
-        // Nothing to look up, or positions too many for 32 bits: the library's own lookup then.
-        restore_selection(previous, next);
+        // Nothing to look up, or positions too many for 32 bits: the selection lookup of the previous
+        // list then, keyed by its own paths.
+        if (!previous.empty() && !next.empty()) {
+            const SelectionMap map = selection_map(previous);
+            for (FoundItem& item : next) {
+                const auto found = map.find(std::cref(item.path));
+                if (found != map.end() && found->second.first == item.category) item.selected = found->second.second;
+            }
+        }
         next_hashes = hashes_of(next);
         return;
     }
@@ -142,7 +117,7 @@ void carry_selection(const std::vector<FoundItem>& previous, const PathHashes& p
     }
 }
 
-void carry_selection(const std::vector<FoundItem>& previous, std::vector<FoundItem>& next) {
+void restore_selection(const std::vector<FoundItem>& previous, std::vector<FoundItem>& next) {
     PathHashes next_hashes;
     carry_selection(previous, {}, next, next_hashes);
 }

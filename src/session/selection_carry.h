@@ -9,15 +9,8 @@
 
 namespace kovalith {
 
-// A hash consistent with path equality (component by component, case significant): paths that differ
-// only in runs of separators hash alike. Cheap for paths without such runs, which is every scan path.
-size_t path_text_hash(const std::filesystem::path& path);
-
-// Path equality component by component, as `==` on paths, with a fast answer for paths whose texts are
-// equal or differ without runs of separators.
-bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
-
-// The `path_text_hash` of each item of a list, position by position.
+// The `path_text_hash` (util/path_compare.h: equal as `==` on paths) of each item of a list, position by
+// position.
 using PathHashes = std::vector<size_t>;
 
 // Copies into each item of `next` the selected flag of the last item of `previous` with the same path,
@@ -30,7 +23,10 @@ using PathHashes = std::vector<size_t>;
 void carry_selection(const std::vector<FoundItem>& previous, const PathHashes& previous_hashes,
                      std::vector<FoundItem>& next, PathHashes& next_hashes);
 
-// The same without hashes kept between calls.
-void carry_selection(const std::vector<FoundItem>& previous, std::vector<FoundItem>& next);
+// The library's selection carry-over: `carry_selection` without hashes kept between calls. Copies the
+// previous selected flag into each item of `next` whose path was in `previous` with the same category
+// (of a path that occurs more than once, its last occurrence); every other item keeps the flag the scan
+// gave it. Expected linear time; `previous` is only read.
+void restore_selection(const std::vector<FoundItem>& previous, std::vector<FoundItem>& next);
 
 }  // namespace kovalith

@@ -1,11 +1,22 @@
-// Applying the scan and deletion messages of a front end, with their statistics events.
+// The session's clean rule and folder check, and applying the scan and deletion messages of a front
+// end with their statistics events.
 #include "session/session.h"
 
 #include <utility>
 
+#include "platform/dir_listing.h"
+#include "platform/path_text.h"
 #include "telemetry/events.h"
 
 namespace kovalith {
+
+bool Session::can_clean() const { return !scan_job && !clean_job && items.selected().count > 0; }
+
+std::optional<std::string> folder_not_found(const std::filesystem::path& folder) {
+    const std::optional<EntryInfo> info = folder.empty() ? std::nullopt : entry_info(folder, true);
+    if (info && info->kind == EntryKind::Dir) return std::nullopt;
+    return "Klasör bulunamadı: " + path_display(folder);
+}
 
 std::optional<AppliedScan> apply_scan_message(std::optional<ScanJob>& job, ResultList& items, ScanPhase& phase,
                                               const Telemetry& telemetry, std::string_view client) {
@@ -20,6 +31,10 @@ std::optional<AppliedScan> apply_scan_message(std::optional<ScanJob>& job, Resul
         job.reset();
     }
     return applied;
+}
+
+std::optional<AppliedScan> apply_scan_message(Session& session, std::string_view client) {
+    return apply_scan_message(session.scan_job, session.items, session.phase, session.telemetry, client);
 }
 
 Category shown_category(const ResultList& items, Category shown) {
@@ -44,6 +59,10 @@ std::optional<AppliedClean> apply_clean_outcome(std::optional<CleanJob>& job, Re
     event_clean(telemetry, client, applied.removed, applied.freed);
     items.append(std::move(result->failed));
     return applied;
+}
+
+std::optional<AppliedClean> apply_clean_outcome(Session& session, std::string_view client) {
+    return apply_clean_outcome(session.clean_job, session.items, session.telemetry, client);
 }
 
 bool toggle_consent(Telemetry& telemetry) {

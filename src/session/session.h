@@ -1,8 +1,10 @@
-// What both front ends do with their jobs' messages: applying scan snapshots and the clean outcome to
+// What both front ends hold and do alike: the session state (jobs, result list, phase, statistics
+// settings) with its clean rule and start-folder check, applying scan snapshots and the clean outcome to
 // the result list, the statistics events that go with them, and the consent toggle.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,24 @@
 #include "telemetry/telemetry.h"
 
 namespace kovalith {
+
+// The state both programs keep of their work, on their UI thread: each program's state record embeds
+// it (as its base, so the fields read as the program's own) and adds only what it draws.
+struct Session {
+    std::optional<ScanJob> scan_job;    // absent = no scan running
+    std::optional<CleanJob> clean_job;  // absent = no deletion running
+    ResultList items;                   // the current result list, in the scan's order
+    ScanPhase phase = ScanPhase::Done;  // phase of the last applied scan message
+    Telemetry telemetry;                // the statistics settings
+
+    // Whether a clean may start now: no scan and no deletion runs and at least one item is selected.
+    bool can_clean() const;
+};
+
+// The start-folder check of both programs: nothing when `folder` names an existing folder (a link to
+// one counts), else the notice "Klasör bulunamadı: " with the path's display text (lossy for names
+// that are not UTF-8). The empty path names no folder. The path is used as given, not trimmed.
+std::optional<std::string> folder_not_found(const std::filesystem::path& folder);
 
 // One applied scan message, for the front end's own follow-ups.
 struct AppliedScan {
@@ -29,6 +49,9 @@ struct AppliedScan {
 // nothing to drain the channel.
 std::optional<AppliedScan> apply_scan_message(std::optional<ScanJob>& job, ResultList& items, ScanPhase& phase,
                                               const Telemetry& telemetry, std::string_view client);
+
+// `apply_scan_message` on the session's own job, list and phase.
+std::optional<AppliedScan> apply_scan_message(Session& session, std::string_view client);
 
 // The category to show after a list change: `shown` when it has items or the list is empty, otherwise
 // the first of Duplicate, Junk, OldDownload, Large that has items.
@@ -47,6 +70,9 @@ struct AppliedClean {
 // the end of the list. Nothing while the job runs or when none is held; never blocks.
 std::optional<AppliedClean> apply_clean_outcome(std::optional<CleanJob>& job, ResultList& items,
                                                 const Telemetry& telemetry, std::string_view client);
+
+// `apply_clean_outcome` on the session's own job and list.
+std::optional<AppliedClean> apply_clean_outcome(Session& session, std::string_view client);
 
 // Turns the statistics off when they are on, else on (also when never answered), and stores the answer.
 // True when they are on afterwards.

@@ -1,10 +1,46 @@
-// Component-wise path tests over the bytes of POSIX paths.
+// Path equalities, hashes, containment and order over the bytes of POSIX paths.
 #include "util/path_compare.h"
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 namespace kovalith {
+
+namespace {
+
+// Whether two separators follow each other somewhere in `text`. One pass over the bytes: a search for
+// "//" stops at every single separator, and a path has many.
+bool has_separator_run(std::string_view text) {
+    bool run = false;
+    for (size_t i = 1; i < text.size(); ++i) run |= text[i] == '/' && text[i - 1] == '/';
+    return run;
+}
+
+// The text with every run of separators written as one separator. Two paths are equal component by
+// component exactly when these texts are ("a//b" is "a/b"; "a/b/" keeps its empty last component).
+std::string collapsed(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '/' || out.empty() || out.back() != '/') out.push_back(c);
+    return out;
+}
+
+}  // namespace
+
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const std::string_view x = a.native(), y = b.native();
+    if (x == y) return true;
+    if (!has_separator_run(x) && !has_separator_run(y)) return false;
+    return collapsed(x) == collapsed(y);
+}
+
+size_t path_text_hash(const std::filesystem::path& path) {
+    const std::string_view text = path.native();
+    if (!has_separator_run(text)) return std::hash<std::string_view>{}(text);
+    return std::hash<std::string>{}(collapsed(text));
+}
 
 std::vector<std::string_view> path_components(const std::filesystem::path& path) {
     std::vector<std::string_view> out;

@@ -48,12 +48,13 @@ TEST(PathKey, ComparesByComponents) {
         {"/Apps/Foo.app", "/Apps/foo.app", false},  {"/Apps/Foo.app", "Apps/Foo.app", false},
         {"/Apps/Foo.app", "/Apps/Foo.app/x", false}, {"/Apps/Foo.app", "/Apps", false},
     };
+    // The record's tables find a path under each of its spellings, which takes equal hashes too.
     for (const auto& c : cases) {
-        EXPECT_EQ(PathKeyEqual{}(c.a, c.b), c.same) << c.a << " vs " << c.b;
-        EXPECT_EQ(PathKeyEqual{}(c.b, c.a), c.same) << c.b << " vs " << c.a;
-        if (c.same) {
-            EXPECT_EQ(PathKeyHash{}(c.a), PathKeyHash{}(c.b)) << c.a << " vs " << c.b;
-        }
+        AppLockState state;
+        state.blocked.insert(c.a);
+        state.unlocked_at.emplace(c.b, std::chrono::steady_clock::time_point{});
+        EXPECT_EQ(state.blocked.contains(c.b), c.same) << c.a << " vs " << c.b;
+        EXPECT_EQ(state.unlocked_at.contains(c.a), c.same) << c.b << " vs " << c.a;
     }
 }
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app.h"
-#include "desktop_support.h"
+#include "desktop_fixture.h"
 #include "telemetry/sender.h"
 #include "workers.h"
 
@@ -23,22 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // A started App in a fake home, its frames run headless; statistics events are recorded, never sent.
-class AppFrames : public ::testing::Test {
+class AppFrames : public test::DesktopTest {
 protected:
-    test::FakeHome home;
-    test::HeadlessImGui imgui;
-    std::shared_ptr<test::RecordingGui> gui = std::make_shared<test::RecordingGui>();
-    std::vector<nlohmann::json> events;
-    RgbaImage icon{256, 256, std::vector<uint8_t>(256 * 256 * 4, 255)};
-
-    void SetUp() override {
-        set_event_observer([this](const nlohmann::json& event) { events.push_back(event); });
-    }
-    void TearDown() override { set_event_observer({}); }
-
-    App start(std::vector<std::string> args = {"kovalith"}) {
-        return test::start_app(gui, icon, hardware_tx, args);
-    }
     std::vector<std::string> kinds() const {
         std::vector<std::string> out;
         for (const auto& e : events) out.push_back(e.value("kind", ""));
@@ -50,8 +36,6 @@ protected:
             if (p.Window != nullptr && std::string(p.Window->Name).find(name) != std::string::npos) return true;
         return false;
     }
-
-    std::optional<Sender<std::vector<HwComponent>>> hardware_tx;
 };
 
 TEST_F(AppFrames, StartsWithTheProfileFolderAndNoScan) {
@@ -320,6 +304,30 @@ TEST_F(AppFrames, DiskMapOfAMissingFolderOnlyReportsIt) {
     EXPECT_FALSE(app.diskmap_job);
     EXPECT_EQ(app.status, "Klasör bulunamadı: /no/such");
     EXPECT_TRUE(app.diskmap_folder.empty());
+}
+
+// A folder-not-found notice stays only until the next action: a measurement that starts, or the end of a
+// scan during which it was given.
+TEST_F(AppFrames, ANoticeGivesWayToTheNextMeasurementOrTheFinishedScan) {
+    App app = start();
+    app.folder = "/no/such";
+    start_diskmap(app, gui);
+    ASSERT_EQ(app.status, "Klasör bulunamadı: /no/such");
+    app.folder = home.dir.path.string();
+    start_diskmap(app, gui);
+    EXPECT_TRUE(app.diskmap_job);
+    EXPECT_EQ(app.status, "") << "the measurement that runs replaces the notice";
+
+    auto [tx, rx] = make_channel<ScanMsg>();
+    app.scan_job.emplace(ScanJob{std::move(rx), make_counter()});
+    app.folder = "/no/such";
+    start_diskmap(app, gui);  // from the sidebar while the scan runs
+    tx.send(ScanMsg{ScanPhase::Comparing, {item("/h/a.log", Category::Junk, true)}});
+    imgui.frame(app);
+    EXPECT_EQ(app.status, "Klasör bulunamadı: /no/such") << "kept while the scan runs";
+    tx.send(ScanMsg{ScanPhase::Done, {item("/h/a.log", Category::Junk, true)}});
+    imgui.frame(app);
+    EXPECT_EQ(app.status, "");
 }
 
 TEST_F(AppFrames, SpeedTestOutcomeIsStoredAsFiguresOrAsErrorText) {

@@ -14,9 +14,11 @@
 #include <imgui_internal.h>
 
 #include "desktop.h"
-#include "desktop_support.h"
+#include "desktop_fixture.h"
 #include "drawn_text.h"
 #include "emoji.h"
+#include "emoji_sequences.h"
+#include "fonts.h"
 #include "glyphs_in_use.h"
 #include "page_widgets.h"
 #include "result_list.h"
@@ -34,19 +36,15 @@ FoundItem item(std::string path, Category category, bool selected, uint64_t size
 
 // A started App with the statistics question answered, its frames run headless with ImGui's text log on,
 // so that every frame returns the texts it drew.
-class CategoryPage : public ::testing::Test {
+class CategoryPage : public test::DesktopTest {
 protected:
-    test::FakeHome home;
-    test::HeadlessImGui imgui{true};
-    std::shared_ptr<test::RecordingGui> gui = std::make_shared<test::RecordingGui>();
-    RgbaImage icon{256, 256, std::vector<uint8_t>(256 * 256 * 4, 255)};
-    std::optional<Sender<std::vector<HwComponent>>> hardware_tx;
+    CategoryPage() : DesktopTest(true) {}
     App app;
 
     void SetUp() override {
-        app = test::start_app(gui, icon, hardware_tx);
+        DesktopTest::SetUp();
+        app = start();
         app.telemetry.consent_state = ConsentState::Declined;
-        app.fonts = imgui.fonts;
         frame();  // new windows are hidden on their first frame and placed on their second
         frame();
     }
@@ -72,12 +70,6 @@ protected:
         app.has_results = true;
         app.phase = phase;
         app.category = category;
-    }
-
-    static ImGuiWindow* window(const std::string& part) {
-        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-            if (w->Active && std::string(w->Name).find(part) != std::string::npos) return w;
-        return nullptr;
     }
 
     // The centre of the widget with the id `id` (the part after "###") in the window `in`, found by pointing
@@ -214,6 +206,15 @@ TEST(TextShortening, NamesAreCutAtTheEndAndFoldersFromTheFront) {
     EXPECT_EQ(cut_front("", 5, ten_per_char), "");
 }
 
+// A right-to-left name is cut at its logical end: "…" follows the last letter kept, and drawn from left to
+// right it stands at the name's left.
+TEST(TextShortening, ARightToLeftNameIsCutAtItsLogicalEnd) {
+    const auto drawn_width = [](std::string_view s) { return ten_per_char(remap(s)); };
+    const std::string cut = cut_end("אבגדהו.txt", 60, drawn_width);
+    EXPECT_EQ(cut, "אבגדה…");
+    EXPECT_EQ(remap(cut), "…הדגבא");
+}
+
 // ---- The category page.
 
 TEST_F(CategoryPage, FirstStartShowsEmptyCardsAndTheStartScreen) {
@@ -231,58 +232,84 @@ TEST_F(CategoryPage, FirstStartShowsEmptyCardsAndTheStartScreen) {
     EXPECT_FLOAT_EQ(sparkles->size, 56.0f);
 }
 
-// The code points of a UTF-8 text.
-std::vector<char32_t> code_points(const std::string& text) {
-    std::vector<char32_t> out;
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? lead : lead & (0x7F >> n);
-        for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        out.push_back(c);
-        i += n;
-    }
-    return out;
-}
+// The names of a scan message in scripts and with emoji sequences that this process has not drawn yet.
+const std::vector<std::string> kScriptNames = {
+    "/h/Документы/Отчёт Ελληνικά.txt",
+    "/h/中文文件夹/报告 日本語ファイル.doc",
+    "/h/한국어/사진 파일.png",
+    "/h/سلام.txt",
+    "/h/שלום.txt",
+    "/h/ไฟล์ภาษาไทย.txt",
+    "/h/aile 👨‍👩‍👧‍👦.jpg",
+    "/h/bayrak 🇹🇷.png",
+    "/h/el 👍🏽.jpg",
+    "/h/🏳️‍🌈 1️⃣.png",
+};
 
-// Names in other scripts and with emoji: after the frame that shows them the atlas is built again, and
-// every size of the interface font then has each of their characters, none drawn as U+FFFD.
-TEST_F(CategoryPage, NamesInEveryScriptGetTheirGlyphsOnceShown) {
-    // Few enough rows to be all in view.
-    const std::vector<std::string> names = {
-        "/h/Документы/Отчёт Ελληνικά.txt",
-        "/h/中文文件夹/报告 日本語ファイル.doc",
-        "/h/ملف عربي Azərbaycan.zip",
-        "/h/tatil 😀🎉 👍🏽.jpg",
-    };
-    std::vector<FoundItem> items;
-    for (const std::string& name : names) items.push_back(item(name, Category::Large, false));
-    show_results(std::move(items), Category::Large);
+// The frame that applies a scan message with names in new scripts already draws every one of them with
+// its own glyphs: nothing a font covers comes out as U+FFFD, each emoji sequence is one coloured glyph of
+// the font the list draws names with, and no later frame builds anything again.
+TEST_F(CategoryPage, NamesInNewScriptsAreDrawnWithTheirGlyphsFromTheFirstFrame) {
+    ImGui::GetIO().DisplaySize = ImVec2(1080, 1200);  // every row in view
     frame();
-    ASSERT_TRUE(rebuild_fonts_if_needed(app, nullptr, nullptr)) << "the names brought new characters";
+    auto [tx, rx] = make_channel<ScanMsg>();
+    app.scan_job.emplace(ScanJob{std::move(rx), make_counter()});
+    app.category = Category::Large;
+    std::vector<FoundItem> items;
+    for (const std::string& name : kScriptNames) items.push_back(item(name, Category::Large, false));
+    tx.send(ScanMsg{ScanPhase::Done, items});
     const std::string log = frame();
-    EXPECT_FALSE(rebuild_fonts_if_needed(app, nullptr, nullptr)) << "nothing new in a frame of the same names";
-    for (const std::string& name : names)
-        EXPECT_TRUE(has(log, test::squeeze(remap(file_name_string(name))))) << name << " is shown\n" << log;
+    EXPECT_FALSE(has(log, "\uFFFD")) << "no replacement glyph in the first frame:\n" << log;
+    for (const std::string& name : kScriptNames)
+        EXPECT_TRUE(has(log, remap(file_name_string(name)))) << name << " is shown\n" << log;
+    EXPECT_FALSE(glyphs_waiting()) << "nothing is left for a later frame";
 
-    for (const BakedFont& f : app.fonts.proportional)
-        for (const std::string& name : names)
-            for (char32_t c : code_points(name)) {
-                if (c == ' ' || c == 0xFE0F) continue;
-                const ImWchar glyph = use_character(c);  // the code point, or the emoji's private-use glyph
-                const ImFontGlyph* g = f.font->FindGlyphNoFallback(glyph);
-                ASSERT_NE(g, nullptr) << name << ": U+" << std::hex << uint32_t(c) << " at size " << f.size;
-                EXPECT_EQ(bool(g->Colored), c > 0xFFFF) << name << ": U+" << std::hex << uint32_t(c);
-            }
+    const ImFont* name_font = app.fonts.get(FontFamily::Proportional, 14.0f);
+    struct Sequence {
+        std::u32string text;
+        const char* what;
+    };
+    for (const Sequence& s : {Sequence{U"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466", "family"},
+                              Sequence{U"\U0001F1F9\U0001F1F7", "flag"},
+                              Sequence{U"\U0001F44D\U0001F3FD", "skin tone"},
+                              Sequence{U"\U0001F3F3\uFE0F\u200D\U0001F308", "rainbow flag"},
+                              Sequence{U"1\uFE0F\u20E3", "keycap"}}) {
+        const unsigned font_glyph = emoji_sequence_glyph(s.text);
+        ASSERT_NE(font_glyph, 0u) << s.what << ": the colour emoji font has it";
+        const ImWchar glyph = use_emoji_sequence(s.text, font_glyph);
+        const ImFontGlyph* g = name_font->FindGlyphNoFallback(glyph);
+        ASSERT_NE(g, nullptr) << s.what << " is in the atlas";
+        EXPECT_TRUE(g->Colored) << s.what;
+        std::string drawn;
+        append_utf8(drawn, glyph);
+        EXPECT_TRUE(has(log, drawn)) << s.what << " is drawn as its one glyph";
+    }
 }
 
-// A character that no installed font has keeps the replacement glyph, in the script's place and above.
-TEST_F(CategoryPage, ACharacterNoFontHasIsDrawnAsTheReplacementCharacter) {
-    show_results({item("/h/a\u0378b.txt", Category::Large, false), item("/h/\U0001D400.txt", Category::Large, false)},
+// Right-to-left names read as a file manager shows them: the paragraph takes the direction of the name's
+// first letter, the Arabic letters are joined (lam and alef into their ligature), and "txt." stands at the
+// left of an Arabic or Hebrew name.
+TEST_F(CategoryPage, RightToLeftNamesAreDrawnInVisualOrderAndArabicJoined) {
+    show_results({item("/h/سلام.txt", Category::Large, false), item("/h/שלום.txt", Category::Large, false),
+                  item("/h/Rapor 2024 سنوي.pdf", Category::Large, false)},
                  Category::Large);
     frame();
-    rebuild_fonts_if_needed(app, nullptr, nullptr);
-    frame();
+    const std::vector<test::DrawnText> texts = test::drawn_texts();
+    // seen initial, lam-alef final, meem isolated, from right to left.
+    EXPECT_NE(test::find_text(texts, "txt.\uFEE1\uFEFC\uFEB3", "result_list"), nullptr);
+    EXPECT_NE(test::find_text(texts, "txt.םולש", "result_list"), nullptr);
+    // A Latin first letter keeps the name left to right; the Arabic word in it is joined and reversed:
+    // seen initial, noon medial, waw final, yeh isolated.
+    EXPECT_NE(test::find_text(texts, "Rapor2024\uFEF1\uFEEE\uFEE8\uFEB3.pdf", "result_list"), nullptr);
+}
+
+// A character that no installed font has keeps the replacement glyph, in the script's place and above;
+// an emoji sequence the font has no glyph for shows its parts, with the joiner drawing nothing.
+TEST_F(CategoryPage, WhatNoFontHasIsDrawnAsTheReplacementCharacterOrAsItsParts) {
+    show_results({item("/h/a\u0378b.txt", Category::Large, false), item("/h/\U0001D400.txt", Category::Large, false),
+                  item("/h/x\U0001F44D\u200D\U0001F41Fy.txt", Category::Large, false)},
+                 Category::Large);
+    const std::string log = frame();
     const ImFont* body = app.fonts.get(FontFamily::Proportional, 14.0f);
     for (char32_t c : {U'\u0378', U'\U0001D400'}) {
         const ImWchar glyph = use_character(c);
@@ -290,6 +317,10 @@ TEST_F(CategoryPage, ACharacterNoFontHasIsDrawnAsTheReplacementCharacter) {
         ASSERT_NE(body->FindGlyph(glyph), nullptr);
         EXPECT_EQ(body->FindGlyph(glyph)->Codepoint, 0xFFFDu);
     }
+    std::string parts = "x";
+    append_utf8(parts, use_character(U'\U0001F44D'));
+    append_utf8(parts, use_character(U'\U0001F41F'));
+    EXPECT_TRUE(has(log, parts + "y.txt")) << log;
 }
 
 TEST_F(CategoryPage, ScanButtonStartsAScanAndTheWaitingPanelCountsFiles) {
@@ -676,6 +707,48 @@ TEST_F(CategoryPage, AFailureReasonCutShortInTheFooterShowsWholeOnHover) {
     frame();
     frame();
     EXPECT_TRUE(has(test::joined_text(test::drawn_texts(), "Tooltip"), app.status)) << "the whole text on hover";
+}
+
+// Another category's list opens at its top in the first frame it is shown, wherever the list was scrolled.
+TEST_F(CategoryPage, TheListStartsAtItsTopWhenTheCategoryChanges) {
+    std::vector<FoundItem> items;
+    for (int i = 0; i < 60; ++i) {
+        items.push_back(item("/h/j" + std::to_string(i) + ".log", Category::Junk, false));
+        items.push_back(item("/h/d" + std::to_string(i) + ".zip", Category::OldDownload, false));
+    }
+    show_results(std::move(items), Category::Junk);
+    frame();
+    frame();
+    ImGuiWindow* list = window("result_list");
+    ASSERT_NE(list, nullptr);
+    ImGui::SetScrollY(list, list->ScrollMax.y / 2);
+    frame();
+    ASSERT_GT(window("result_list")->Scroll.y, 0.0f);
+    app.category = Category::OldDownload;  // as a click on its sidebar entry sets it
+    const std::string log = frame();
+    EXPECT_EQ(window("result_list")->Scroll.y, 0.0f);
+    EXPECT_TRUE(has(log, "d0.zip")) << "the first row is drawn in that frame";
+}
+
+// After a window too low for the sidebar grows high enough, the sidebar has no scroll bar in the first
+// frame at the new size.
+TEST_F(CategoryPage, TheSidebarDropsItsScrollBarInTheFirstFrameItFits) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(760, 420);
+    for (int i = 0; i < 3; ++i) frame();
+    ImGuiWindow* sidebar = window("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_TRUE(sidebar->ScrollbarY) << "the sidebar does not fit 420 points";
+    ImGui::SetScrollY(sidebar, sidebar->ScrollMax.y);
+    frame();
+    io.DisplaySize = ImVec2(1080, 700);
+    frame();
+    EXPECT_FALSE(window("sidebar")->ScrollbarY);
+    EXPECT_EQ(window("sidebar")->Scroll.y, 0.0f);
+    io.DisplaySize = ImVec2(760, 420);
+    frame();
+    frame();
+    EXPECT_TRUE(window("sidebar")->ScrollbarY) << "and it scrolls again when it no longer fits";
 }
 
 TEST_F(CategoryPage, LightStyleDrawsTheSamePage) {

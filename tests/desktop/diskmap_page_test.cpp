@@ -10,7 +10,7 @@
 #include "diskmap_page.h"
 #include "emoji.h"
 #include "panels.h"
-#include "system_pages_support.h"
+#include "desktop_fixture.h"
 #include "theme.h"
 #include "turkish_locale.h"
 #include "workers.h"
@@ -81,9 +81,8 @@ TEST(DiskMapPieces, RevealTargetIsTheEntryOrElseTheShownFolder) {
 }
 
 // The treemap alone, drawn in a window of its own.
-class Treemap : public ::testing::Test {
+class Treemap : public test::DesktopTest {
 protected:
-    test::HeadlessImGui imgui;
     App app;
     TreemapClicks clicks;
 

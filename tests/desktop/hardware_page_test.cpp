@@ -11,7 +11,7 @@
 #include "hardware/brand.h"
 #include "hardware_page.h"
 #include "panels.h"
-#include "system_pages_support.h"
+#include "desktop_fixture.h"
 #include "theme.h"
 #include "turkish_locale.h"
 #include "workers.h"
@@ -101,15 +101,15 @@ TEST(HardwareText, RevealsTwentyFiveLinesASecondAndAtLeastOne) {
 
 class HardwareLines : public test::PageFrames {
 protected:
-    void draw_page() override { hardware_page(app, gui); }
+    void draw_page() override { hardware_page(app, app, app.fonts, gui); }
 };
 
 TEST_F(HardwareLines, PendingEmptyAndFilledInventory) {
-    EXPECT_EQ(texts(hardware_lines(app)),
+    EXPECT_EQ(texts(hardware_lines(app, app)),
               (std::vector<std::string>{"root@kovalith:~$ ./hwinfo --brands", "[....] donanım taranıyor",
                                         "root@kovalith:~$ "}));
     app.hardware.emplace();
-    std::vector<TermLine> lines = hardware_lines(app);
+    std::vector<TermLine> lines = hardware_lines(app, app);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(joined(lines[1]), "[FAIL] donanım bilgisi okunamadı");
     EXPECT_EQ(lines[1][0].colour, kRed);
@@ -119,7 +119,7 @@ TEST_F(HardwareLines, PendingEmptyAndFilledInventory) {
         {"Bellek", "", "16 GB", ""},
         {"Depolama", "Acmeware", "Disk X", ""},
     };
-    lines = hardware_lines(app);
+    lines = hardware_lines(app, app);
     EXPECT_EQ(texts(lines), (std::vector<std::string>{
                                 "root@kovalith:~$ ./hwinfo --brands",
                                 "[ OK ] 3 bileşen bulundu",
@@ -143,7 +143,7 @@ TEST_F(HardwareLines, PendingEmptyAndFilledInventory) {
 TEST_F(HardwareLines, SpeedLineFollowsTheTest) {
     app.hardware.emplace();
     app.speed_result = SpeedResult(SpeedTestResult{523'400'000, 1'850'600'000});
-    std::vector<std::string> lines = texts(hardware_lines(app));
+    std::vector<std::string> lines = texts(hardware_lines(app, app));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[2], "DİSK HIZI    yazma 523 MB/s · okuma 1851 MB/s");
     EXPECT_EQ(lines[3], "             └─ 1 GB sıralı yazma/okuma, sistem diski");
@@ -152,13 +152,13 @@ TEST_F(HardwareLines, SpeedLineFollowsTheTest) {
     auto [tx, rx] = make_channel<SpeedTestOutcome>();
     app.speed_job.emplace(SpeedJob{std::move(rx), make_counter()});
     app.speed_job->bytes->store(768ull << 20);
-    lines = texts(hardware_lines(app));
+    lines = texts(hardware_lines(app, app));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2], "DİSK HIZI    [###############.....] yazılıyor %75");
 
     app.speed_job.reset();
     app.speed_result = SpeedResult(std::string("No space left on device (os error 28)"));
-    const std::vector<TermLine> failed = hardware_lines(app);
+    const std::vector<TermLine> failed = hardware_lines(app, app);
     ASSERT_EQ(failed.size(), 4u) << "no explanation line after a failure";
     EXPECT_EQ(joined(failed[2]), "DİSK HIZI    [FAIL] No space left on device (os error 28)");
     EXPECT_EQ(failed[2][1].colour, kRed);
@@ -166,7 +166,7 @@ TEST_F(HardwareLines, SpeedLineFollowsTheTest) {
 
 class HardwarePage : public test::PageFrames {
 protected:
-    void draw_page() override { hardware_page(app, gui); }
+    void draw_page() override { hardware_page(app, app, app.fonts, gui); }
     void SetUp() override {
         PageFrames::SetUp();
         app.page = Page::Hardware;

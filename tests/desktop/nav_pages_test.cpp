@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "applock/password.h"
-#include "desktop_support.h"
+#include "desktop_fixture.h"
 #include "drawn_text.h"
 #include "panels.h"
 #include "telemetry/sender.h"
@@ -34,25 +34,14 @@ FoundItem item(std::string path, Category category, uint64_t size = 100) {
 }
 
 // A started App in a fake home with the real fonts, its frames run headless; statistics are never sent.
-class NavFrames : public ::testing::Test {
+class NavFrames : public test::DesktopTest {
 protected:
-    test::FakeHome home;
-    test::HeadlessImGui imgui{true};
-    std::shared_ptr<test::RecordingGui> gui = std::make_shared<test::RecordingGui>();
-    RgbaImage icon{256, 256, std::vector<uint8_t>(256 * 256 * 4, 255)};
-    std::optional<Sender<std::vector<HwComponent>>> hardware_tx;
+    NavFrames() : DesktopTest(true) {}
     std::vector<DrawnText> texts;
-
-    void SetUp() override {
-        set_event_observer([](const nlohmann::json&) {});
-        ImGui::GetIO().KeyMap[ImGuiKey_Enter] = 13;  // as a backend maps its keys
-    }
-    void TearDown() override { set_event_observer({}); }
 
     // The App with the statistics question answered, so that no dialog covers the window.
     App start(ConsentState consent = ConsentState::Declined) {
-        App app = test::start_app(gui, icon, hardware_tx);
-        app.fonts = imgui.fonts;
+        App app = DesktopTest::start();
         app.telemetry.consent_state = consent;
         return app;
     }

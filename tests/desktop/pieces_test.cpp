@@ -11,10 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "desktop.h"
-#include "desktop_support.h"
+#include "desktop_fixture.h"
 #include "emoji.h"
 #include "fonts.h"
 #include "glyphs_in_use.h"
+#include "util/text.h"
 #include "gui_context.h"
 #include "icon.h"
 #include "theme.h"
@@ -110,7 +111,7 @@ TEST(Icon, BytesThatAreNotAPngDecodeToNothing) {
     EXPECT_FALSE(decode_png(gif)) << "only PNG is accepted";
 }
 
-TEST(Emoji, RemapMovesEmojiAboveTheBmpToPrivateUseAndDropsTheVariationSelector) {
+TEST(Emoji, RemapMovesEmojiAboveTheBmpToPrivateUseDropsTheVariationSelectorAndOrdersEachLine) {
     struct Case {
         std::string in, out;
     } cases[] = {
@@ -121,7 +122,11 @@ TEST(Emoji, RemapMovesEmojiAboveTheBmpToPrivateUseAndDropsTheVariationSelector) 
         {"▶ Haritala ☑ ⬇ ✨", "▶ Haritala ☑ ⬇ ✨"},
         {"😀 İğüşöç", "\uE100 İğüşöç"},  // an emoji of a name: the first private-use glyph for names
         {"a😀b", "a\uE100b"},             // the same emoji, the same glyph
-        {"bad \xF0\x9F\x94", "bad \xF0\x9F\x94"},  // a cut sequence is kept byte for byte
+        {"bad \xF0\x9F\x94", "bad \uFFFD"},  // a cut sequence is drawn as the replacement character
+        {"a\u200Db\u200E", "ab"},               // joiners and direction marks draw nothing
+        {"abc אבג", "abc גבא"},                  // a Latin first letter: left to right, the Hebrew reversed
+        {"אבג.txt", "txt.גבא"},                  // a Hebrew first letter: right to left
+        {"אב\nגד", "בא\nדג"},                   // each line on its own
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(remap(c.in), c.out) << c.in;
@@ -230,6 +235,70 @@ TEST(Fonts, EveryEmojiHasAMonochromeTwinInEveryFont) {
                 EXPECT_GT(shape, 4) << uint32_t(e.emoji) << " at " << f.size;
                 EXPECT_EQ(tinted, 0) << "white, to take the text colour";
             }
+}
+
+// The pixels a glyph samples from the atlas texture.
+std::vector<uint32_t> glyph_pixels(const ImFontAtlas& atlas, const ImFontGlyph* g) {
+    std::vector<uint32_t> out;
+    const int x0 = int(std::lround(g->U0 * atlas.TexWidth)), x1 = int(std::lround(g->U1 * atlas.TexWidth));
+    const int y0 = int(std::lround(g->V0 * atlas.TexHeight)), y1 = int(std::lround(g->V1 * atlas.TexHeight));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) out.push_back(atlas.TexPixelsRGBA32[size_t(y) * atlas.TexWidth + x]);
+    return out;
+}
+
+// Many new characters at once: what does not fit while a frame is drawn waits for the start of the next
+// frame, which grows the texture; every glyph, old or new, then samples its own pixels.
+TEST(Fonts, NewGlyphsThatOutgrowTheTextureWaitForTheNextFrameAndLeaveTheOthersIntact) {
+    test::HeadlessImGui imgui(true);
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    const ImFont* body = imgui.fonts.get(FontFamily::Proportional, 14.5f);
+    const std::vector<uint32_t> letter = glyph_pixels(atlas, body->FindGlyphNoFallback('A'));
+    const std::vector<uint32_t> emoji = glyph_pixels(atlas, body->FindGlyphNoFallback(0xE002));
+    const int height = atlas.TexHeight;
+    take_texture_change();
+
+    std::string many;  // 600 ideographs at every size: more than the free rows hold
+    for (char32_t c = 0x4E00; c < 0x4E00 + 600; ++c) append_utf8(many, c);
+    ImGui::NewFrame();
+    remap(many);
+    EXPECT_TRUE(glyphs_waiting());
+    EXPECT_EQ(atlas.TexHeight, height) << "no growth while the frame is drawn";
+    ImGui::Render();
+    ImGui::NewFrame();
+    ImGui::Render();
+    EXPECT_FALSE(glyphs_waiting());
+    EXPECT_GT(atlas.TexHeight, height);
+    EXPECT_TRUE(take_texture_change().remade) << "the renderer makes its texture again";
+
+    EXPECT_EQ(glyph_pixels(atlas, body->FindGlyphNoFallback('A')), letter);
+    EXPECT_EQ(glyph_pixels(atlas, body->FindGlyphNoFallback(0xE002)), emoji);
+    for (const BakedFont& f : imgui.fonts.proportional) {
+        const ImFontGlyph* last = f.font->FindGlyphNoFallback(ImWchar(0x4E00 + 599));
+        ASSERT_NE(last, nullptr) << f.size;
+        const std::vector<uint32_t> pixels = glyph_pixels(atlas, last);
+        EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> IM_COL32_A_SHIFT) > 128; }))
+            << "the ideograph is drawn at " << f.size;
+        EXPECT_NEAR(last->X1 - last->X0, f.size * 0.86, f.size * 0.3) << "an ideograph about as wide as the em";
+    }
+}
+
+// Letters of a fallback font are sized to the interface font's capitals: a Thai letter stands as high above
+// the baseline as the "H" beside it, and a Hangul syllable is no smaller than the Latin capitals.
+TEST(Fonts, LettersOfOtherScriptsStandAsHighAsLatinCapitals) {
+    test::HeadlessImGui imgui(true);
+    remap("ก 한");
+    for (const BakedFont& f : imgui.fonts.proportional) {
+        const ImFontGlyph* latin = f.font->FindGlyphNoFallback('H');
+        const ImFontGlyph* thai = f.font->FindGlyphNoFallback(0x0E01);
+        const ImFontGlyph* hangul = f.font->FindGlyphNoFallback(0xD55C);
+        ASSERT_NE(latin, nullptr);
+        ASSERT_NE(thai, nullptr) << "a Thai font is installed";
+        ASSERT_NE(hangul, nullptr) << "a Hangul font is installed";
+        const float baseline = std::round(f.font->Ascent);
+        EXPECT_NEAR(baseline - thai->Y0, baseline - latin->Y0, std::max(1.0f, f.size * 0.05f)) << f.size;
+        EXPECT_GE(hangul->Y1 - hangul->Y0, latin->Y1 - latin->Y0) << f.size;
+    }
 }
 
 TEST(Fonts, BoldIsItsOwnFace) {

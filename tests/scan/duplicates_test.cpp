@@ -1,7 +1,7 @@
 #include "scan/duplicates.h"
 
 #include "clean/force_remove.h"
-#include "scan/paths.h"
+#include "util/path_compare.h"
 #include "scan_fixture.h"
 
 #include <gtest/gtest.h>

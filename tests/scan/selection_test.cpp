@@ -62,40 +62,26 @@ TEST(SelectCategory, AllCategoriesAndSingleCategories) {
     }
 }
 
-TEST(RestoreSelection, CarriesFlagsOverByPathAndCategory) {
+// The lookup the carry-over of a selection is defined by; the carry-over itself is tested with the
+// session, where `restore_selection` lives.
+TEST(SelectionMap, HoldsTheLastOccurrenceOfEachPathFoundComponentWise) {
     const std::vector<FoundItem> previous{
-        item("/j1", Category::Junk, false),       // the user cleared a junk item
-        dup("/d2", 1, true),                      // and ticked a copy
-        item("/moved", Category::Large, true),    // reappears with another category
+        item("/j1", Category::Junk, false),
+        dup("/d2", 1, true),
+        item("/moved", Category::Large, true),
         item("/twice", Category::Junk, true),
-        item("/twice", Category::Junk, false),    // the later occurrence wins
+        item("/twice", Category::Junk, false),  // the later occurrence wins
+        item("/a//b", Category::Junk, false),
     };
-    std::vector<FoundItem> next{
-        item("/j1", Category::Junk, true), dup("/d1", 1), dup("/d2", 1),
-        item("/moved", Category::Duplicate, false), item("/twice", Category::Junk, true),
-        item("/new.log", Category::Junk, true),   // new paths keep their preselection
-        dup("/new-copy", 2, true),
-    };
-    restore_selection(previous, next);
-    EXPECT_EQ(flags(next), "nnynnyy");
-
-    auto unchanged = next;
-    restore_selection({}, unchanged);
-    EXPECT_EQ(unchanged, next);
-    std::vector<FoundItem> empty;
-    restore_selection(previous, empty);
-    EXPECT_TRUE(empty.empty());
-
     const auto map = selection_map(previous);
-    EXPECT_EQ(map.size(), 4u);
+    EXPECT_EQ(map.size(), 5u);
     EXPECT_EQ(map.at(std::cref(previous[3].path)), (std::pair{Category::Junk, false}));
-}
-
-TEST(RestoreSelection, PathsMatchComponentWise) {
-    const std::vector<FoundItem> previous{item("/a//b", Category::Junk, false)};
-    std::vector<FoundItem> next{item("/a/b", Category::Junk, true), item("/a/B", Category::Junk, true)};
-    restore_selection(previous, next);
-    EXPECT_EQ(flags(next), "ny");
+    EXPECT_EQ(map.at(std::cref(previous[2].path)), (std::pair{Category::Large, true}));
+    const std::filesystem::path same("/a/b"), other_case("/a/B"), trailing("/a/b/");
+    EXPECT_TRUE(map.contains(std::cref(same))) << "'/a//b' is '/a/b' component by component";
+    EXPECT_FALSE(map.contains(std::cref(other_case))) << "letter case counts";
+    EXPECT_FALSE(map.contains(std::cref(trailing))) << "a trailing separator is a component of its own";
+    EXPECT_TRUE(selection_map({}).empty());
 }
 
 }  // namespace kovalith

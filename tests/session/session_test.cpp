@@ -16,6 +16,7 @@
 #include "session/selection_carry.h"
 #include "session/session.h"
 #include "telemetry/sender.h"
+#include "test_support.h"
 
 namespace kovalith {
 namespace {
@@ -25,6 +26,16 @@ FoundItem item(std::string path, Category category, bool selected, uint64_t size
 }
 FoundItem dup(std::string path, uint64_t group, bool selected, uint64_t size = 40000) {
     return item(std::move(path), Category::Duplicate, selected, size, group);
+}
+
+// The carry-over as the library's selection lookup of the previous list defines it: the reference the
+// fast carry-over must agree with.
+void carried_by_lookup(const std::vector<FoundItem>& previous, std::vector<FoundItem>& next) {
+    const SelectionMap map = selection_map(previous);
+    for (FoundItem& it : next) {
+        const auto found = map.find(std::cref(it.path));
+        if (found != map.end() && found->second.first == it.category) it.selected = found->second.second;
+    }
 }
 
 std::string flags(const std::vector<FoundItem>& items) {
@@ -216,35 +227,22 @@ TEST(SelectionCarry, CarriesFlagsByPathWithinTheSameCategoryOnly) {
     };
     std::vector<FoundItem> next;
     for (const Case& c : cases) next.push_back(c.next);
-    std::vector<FoundItem> by_library = next;
-    carry_selection(previous, next);
-    restore_selection(previous, by_library);
+    std::vector<FoundItem> by_lookup = next;
+    restore_selection(previous, next);
+    carried_by_lookup(previous, by_lookup);
     for (size_t i = 0; i < next.size(); ++i)
         EXPECT_EQ(next[i].selected, cases[i].expected) << next[i].path << " category " << int(next[i].category);
-    EXPECT_EQ(next, by_library) << "the library's restore_selection agrees";
+    EXPECT_EQ(next, by_lookup) << "the selection lookup agrees";
 
     std::vector<FoundItem> unchanged = next;
-    carry_selection({}, unchanged);
+    restore_selection({}, unchanged);
     EXPECT_EQ(unchanged, next);
     std::vector<FoundItem> empty;
-    carry_selection(previous, empty);
+    restore_selection(previous, empty);
     EXPECT_TRUE(empty.empty());
 }
 
-// The path hash must agree with path equality, or an equal path would be missed.
-TEST(SelectionCarry, HashAndEqualityAgreeWithPathEquality) {
-    const char* paths[] = {"/a/b", "/a//b", "//a/b", "/a/b/", "/a/b//", "a/b", "/a/./b", "/a/b/.", "", "/", "//"};
-    for (const char* x : paths)
-        for (const char* y : paths) {
-            const std::filesystem::path a(x), b(y);
-            EXPECT_EQ(same_path(a, b), a == b) << "'" << x << "' and '" << y << "'";
-            if (a == b) {
-                EXPECT_EQ(path_text_hash(a), path_text_hash(b)) << "'" << x << "' and '" << y << "'";
-            }
-        }
-}
-
-// Kept hashes and the in-order shortcut give what the library gives, also when the order changes, with
+// Kept hashes and the in-order shortcut give what the selection lookup gives, also when the order changes, with
 // every path once (the shortcut is taken) and with paths that repeat (it is not).
 TEST(SelectionCarry, AgreesWithTheLibraryOverSnapshotsInAnyOrder) {
     for (const int distinct : {2000, 1500}) {
@@ -266,10 +264,10 @@ TEST(SelectionCarry, AgreesWithTheLibraryOverSnapshotsInAnyOrder) {
         std::vector<FoundItem> warm = previous;
         carry_selection({}, {}, warm, previous_hashes);  // the hashes the previous apply left
         ASSERT_EQ(previous_hashes.size(), previous.size());
-        std::vector<FoundItem> carried = next, by_library = next;
+        std::vector<FoundItem> carried = next, by_lookup = next;
         carry_selection(previous, previous_hashes, carried, next_hashes);
-        restore_selection(previous, by_library);
-        EXPECT_EQ(flags(carried), flags(by_library)) << distinct << " distinct paths";
+        carried_by_lookup(previous, by_lookup);
+        EXPECT_EQ(flags(carried), flags(by_lookup)) << distinct << " distinct paths";
         ASSERT_EQ(next_hashes.size(), next.size());
         for (size_t i = 0; i < next.size(); ++i) EXPECT_EQ(next_hashes[i], path_text_hash(next[i].path)) << i;
     }
@@ -350,6 +348,59 @@ TEST(ShownCategory, SwitchesToTheFirstNonEmptyCategoryOnlyWhenTheShownOneIsEmpty
     for (const Case& c : cases)
         EXPECT_EQ(shown_category(ResultList(c.list), c.shown), c.expected)
             << "shown " << int(c.shown) << ", " << c.list.size() << " items";
+}
+
+// ---- The session's clean rule and start-folder check.
+
+TEST(Session, CleanMayStartOnlyWithASelectionAndNoJobRunning) {
+    struct Case {
+        const char* what;
+        bool scanning;
+        bool cleaning;
+        bool selected;
+        bool can_clean;
+    } cases[] = {
+        {"idle with a selection", false, false, true, true},
+        {"idle without a selection", false, false, false, false},
+        {"a scan runs, in any phase", true, false, true, false},
+        {"a deletion runs", false, true, true, false},
+        {"both run", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Session session;
+        session.items = {item("/h/a.log", Category::Junk, false), item("/h/b.iso", Category::Large, c.selected)};
+        if (c.scanning) session.scan_job = ScanJob{make_channel<ScanMsg>().second, make_counter()};
+        if (c.cleaning) session.clean_job = CleanJob{make_channel<CleanResult>().second, make_counter(), 1};
+        EXPECT_EQ(session.can_clean(), c.can_clean) << c.what;
+    }
+}
+
+TEST(Session, StartFolderMustBeAnExistingFolderOrALinkToOne) {
+    test::TempDir dir;
+    test::write_file(dir / "file.txt", "x");
+    std::filesystem::create_directory(dir / "Belgeler ğüşıöç");
+    std::filesystem::create_symlink(dir.path, dir / "to-folder");
+    std::filesystem::create_symlink(dir / "file.txt", dir / "to-file");
+    std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+    const std::filesystem::path odd = dir / std::string("ad\xff\xfe");  // not UTF-8
+    std::filesystem::create_directory(odd);
+    struct Case {
+        std::filesystem::path folder;
+        std::optional<std::string> notice;
+    } cases[] = {
+        {dir.path, std::nullopt},
+        {dir / "Belgeler ğüşıöç", std::nullopt},
+        {dir / "to-folder", std::nullopt},
+        {odd, std::nullopt},
+        {dir / "file.txt", "Klasör bulunamadı: " + (dir / "file.txt").string()},
+        {dir / "to-file", "Klasör bulunamadı: " + (dir / "to-file").string()},
+        {dir / "dangling", "Klasör bulunamadı: " + (dir / "dangling").string()},
+        {"/no/such/folder", "Klasör bulunamadı: /no/such/folder"},
+        {" " + dir.path.string(), "Klasör bulunamadı: " + (" " + dir.path.string())},  // not trimmed here
+        {"", "Klasör bulunamadı: "},
+        {odd / "missing", "Klasör bulunamadı: " + (dir / "ad\uFFFD\uFFFD" / "missing").string()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(folder_not_found(c.folder), c.notice) << c.folder;
 }
 
 // ---- Applying the clean outcome.

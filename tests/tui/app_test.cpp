@@ -8,6 +8,7 @@
 #include <limits>
 #include <thread>
 
+#include "platform/errors.h"
 #include "platform/path_text.h"
 #include "scan/walk.h"
 #include "screen.h"
@@ -443,6 +444,33 @@ TEST(Workers, TheScanWorkerGivesWhatTheLibrarysScanGives) {
     EXPECT_EQ(failure, "");
 }
 
+// A start folder that is there but cannot be listed would give four empty tabs and no word of why.
+TEST(Workers, AnUnreadableFolderSaysSoInTheStatusRow) {
+    test::TempDir dir;
+    std::filesystem::permissions(dir.path, std::filesystem::perms::all);
+    const std::filesystem::path locked = dir / "kilitli";
+    const std::filesystem::path open = dir / "açık";
+    std::filesystem::create_directories(locked);
+    std::filesystem::create_directories(open);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const std::string failure = test::in_child([&]() -> std::string {
+        if (!test::drop_privileges()) return "cannot drop to user 65534";
+        const std::pair<std::filesystem::path, std::string> cases[] = {
+            {locked, "Klasör okunamadı: " + locked.string() + ": " + os_error_text(EACCES)},
+            {open, ""},
+        };
+        for (const auto& [folder, status] : cases) {
+            TuiApp app = app_with({});
+            app.folder = folder;
+            app.start_scan();
+            if (app.status != status) return folder.string() + ": \"" + app.status + "\"";
+        }
+        return {};
+    });
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    EXPECT_EQ(failure, "");
+}
+
 TEST(Workers, HardwareStatisticsOnlyAfterAYesToTheQuestion) {
     EventLog log;
     TuiApp app = app_with({}, ConsentState::NotAsked);
@@ -534,6 +562,93 @@ TEST(Loop, IdleTurnsDrawNothingUntilAJobRunsOrTheConsoleChanges) {
     EXPECT_NE(terminal.title_rows[2].find("taranıyor… 2 dosya"), std::string::npos) << terminal.title_rows[2];
     EXPECT_EQ(terminal.title_rows[3].find("taranıyor"), std::string::npos) << terminal.title_rows[3];
     EXPECT_FALSE(app.scan_job);
+}
+
+// A terminal whose keys are pressed at given times on a clock of its own: discarding forgets the keys
+// pressed up to now, and reading one moves the clock to when it was pressed.
+struct TimedTerminal : Terminal {
+    struct Press {
+        int at_ms;
+        Key key;
+    };
+    std::deque<Press> presses;
+    int now_ms = 0;
+    Rect area() override { return {0, 0, 80, 24}; }
+    IoStatus draw(const CellBuffer&) override { return IoStatus::success(); }
+    IoStatus read_key(int, std::optional<Key>& key) override {
+        if (presses.empty()) return IoStatus::failure("no more input");
+        now_ms = std::max(now_ms, presses.front().at_ms);
+        key = presses.front().key;
+        presses.pop_front();
+        return IoStatus::success();
+    }
+    void discard_input() override {
+        while (!presses.empty() && presses.front().at_ms <= now_ms) presses.pop_front();
+    }
+    std::chrono::steady_clock::time_point now() const override {
+        return std::chrono::steady_clock::time_point{} + milliseconds(now_ms);
+    }
+};
+
+// Keys typed ahead, in the same write or at typing speed, reach a dialog before anyone could read it:
+// they must confirm nothing. Only a key pressed once the dialog has been on screen for a while counts.
+TEST(Loop, ADialogCountsOnlyKeysPressedAfterItIsShown) {
+    struct Case {
+        const char* what;
+        std::vector<TimedTerminal::Press> presses;  // the first opens the dialog at 0 ms
+        bool cleaned;
+    };
+    const Case cases[] = {
+        {"d and e in one write", {{0, ch('d')}, {0, ch('e')}}, false},
+        {"d and y in one write", {{0, ch('d')}, {0, ch('y')}}, false},
+        {"e 150 ms after d", {{0, ch('d')}, {150, ch('e')}}, false},
+        {"e 249 ms after d", {{0, ch('d')}, {249, ch('e')}}, false},
+        {"e 600 ms after d", {{0, ch('d')}, {600, ch('e')}}, true},
+        {"an early e, then one that counts", {{0, ch('d')}, {100, ch('e')}, {700, ch('e')}}, true},
+        {"an early Esc does not cancel either", {{0, ch('D')}, {100, kEsc}, {700, ch('E')}}, true},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::write_file(dir / "a.tmp", "1");
+        TuiApp app = app_with({{dir / "a.tmp", 1, 0, true, Category::Junk}});
+        TimedTerminal terminal;
+        terminal.presses.assign(c.presses.begin(), c.presses.end());
+        EXPECT_EQ(app.run(terminal).error, "no more input") << c.what;
+        if (c.cleaned) {
+            wait_for_clean(app);
+            EXPECT_FALSE(std::filesystem::exists(dir / "a.tmp")) << c.what;
+        } else {
+            EXPECT_NE(app.dialog, TuiDialog::Closed) << c.what << ": the question went away unanswered";
+            EXPECT_FALSE(app.clean_job) << c.what;
+            EXPECT_TRUE(std::filesystem::exists(dir / "a.tmp")) << c.what;
+        }
+    }
+}
+
+// The consent question at start, and the end of a scan, throw away the keys waiting for them.
+TEST(Loop, KeysTypedAheadOfTheQuestionOrOfTheScansEndAreDropped) {
+    TuiApp asking = app_with(three_junk(), ConsentState::NotAsked);
+    TimedTerminal terminal;
+    terminal.presses = {{0, ch('e')}, {100, ch('h')}};
+    asking.run(terminal);
+    EXPECT_EQ(asking.dialog, TuiDialog::Consent);
+    EXPECT_EQ(asking.telemetry.consent_state, ConsentState::NotAsked);
+
+    for (bool scanning : {true, false}) {
+        TuiApp app = app_with(three_junk());
+        app.items.set_selected(0, true);
+        auto [tx, rx] = make_channel<ScanMsg>();
+        if (scanning) {
+            app.scan_job = ScanJob{std::move(rx), make_counter()};
+            tx.send(ScanMsg{ScanPhase::Done, three_junk()});
+            app.items.set_selected(0, true);
+        }
+        TimedTerminal keys;
+        keys.presses = {{0, ch('D')}};
+        app.run(keys);
+        // A D pressed while the scan ran never opens the deletion once it has ended.
+        EXPECT_EQ(app.dialog, scanning ? TuiDialog::Closed : TuiDialog::ConfirmPermanent) << scanning;
+    }
 }
 
 }  // namespace

@@ -17,12 +17,17 @@
 
 #include "platform/process.h"
 #include "test_support.h"
+#include "tmux_program.h"
 
 namespace kovalith {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using test::exit_code;
+using test::has;
+using test::line;
+using test::Tmux;
 
 struct Outcome {
     int exit_code = -1;
@@ -197,90 +202,6 @@ TEST(EndToEnd, StandardInputAtItsEndEndsTheProgramWithTheConsoleRestored) {
     }
 }
 
-// One tmux server on its own socket, with a single 80x24 window and no status line.
-class Tmux {
-public:
-    explicit Tmux(const fs::path& dir) : socket_((dir / "tmux.sock").string()), config_((dir / "tmux.conf").string()) {
-        test::write_file(config_, "set -g status off\n");
-    }
-    ~Tmux() { tmux({"kill-server"}); }
-
-    bool start(const std::vector<std::string>& env, const std::vector<std::string>& command) {
-        std::vector<std::string> args{"-f", config_, "new-session", "-d", "-s", "k", "-x", "80", "-y", "24"};
-        for (const std::string& setting : env) {
-            args.push_back("-e");
-            args.push_back(setting);
-        }
-        args.insert(args.end(), command.begin(), command.end());
-        return tmux(args).exit_status == 0;
-    }
-
-    // Starts the program on `folder` in the fake home `home` under `locale`; its exit code is written to
-    // home/exit-code after it ends.
-    bool start_program(const fs::path& home, const fs::path& folder, const std::string& locale = "C.UTF-8") {
-        return start({"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
-                      "XDG_CACHE_HOME=" + (home / ".cache").string(),
-                      "XDG_DATA_HOME=" + (home / ".local/share").string(), "LANG=" + locale, "LC_ALL=" + locale},
-                     {"/bin/sh", "-c", "\"$0\" \"$1\"; echo $? > \"$2\"", KOVALITH_TUI_PROGRAM, folder.string(),
-                      (home / "exit-code").string()});
-    }
-
-    std::string screen() { return tmux({"capture-pane", "-p", "-t", "k"}).out; }
-
-    // Pastes the text as the terminal does when the program asked for bracketed paste.
-    void paste(const std::string& text) {
-        tmux({"set-buffer", text});
-        tmux({"paste-buffer", "-p", "-t", "k"});
-        std::this_thread::sleep_for(milliseconds(300));
-    }
-
-    void keys(const std::vector<std::string>& names) {
-        for (const std::string& name : names) {
-            tmux({"send-keys", "-t", "k", name});
-            std::this_thread::sleep_for(milliseconds(150));
-        }
-    }
-
-    // Waits up to 30 s until the screen satisfies the check; returns the last screen seen.
-    bool wait_for(const std::function<bool(const std::string&)>& check, std::string& seen) {
-        for (int i = 0; i < 600; ++i) {
-            seen = screen();
-            if (check(seen)) return true;
-            std::this_thread::sleep_for(milliseconds(50));
-        }
-        return false;
-    }
-
-private:
-    ProcessOutput tmux(std::vector<std::string> args) {
-        args.insert(args.begin(), {"-S", socket_});
-        return run_capture("tmux", args);
-    }
-
-    std::string socket_;
-    std::string config_;
-};
-
-bool has(const std::string& screen, const std::string& text) { return screen.find(text) != std::string::npos; }
-
-std::string line(const std::string& screen, int n) {
-    size_t start = 0;
-    for (int i = 0; i < n && start != std::string::npos; ++i) {
-        start = screen.find('\n', start);
-        if (start != std::string::npos) ++start;
-    }
-    if (start == std::string::npos) return {};
-    return screen.substr(start, screen.find('\n', start) - start);
-}
-
-// Waits up to 10 s for the program that `start_program` started in `home` to end; its exit code as the
-// shell wrote it, or nothing when it did not end.
-std::string exit_code(const fs::path& home) {
-    for (int i = 0; i < 200 && !fs::exists(home / "exit-code"); ++i) std::this_thread::sleep_for(milliseconds(50));
-    std::this_thread::sleep_for(milliseconds(50));
-    return fs::exists(home / "exit-code") ? test::read_file(home / "exit-code") : "";
-}
-
 // The program takes the user's locale for its text; a Turkish one keeps the decimal point of the sizes.
 TEST(EndToEnd, SizesKeepTheirPointUnderATurkishLocale) {
     test::TempDir home;
@@ -292,11 +213,11 @@ TEST(EndToEnd, SizesKeepTheirPointUnderATurkishLocale) {
     ASSERT_TRUE(tmux.start_program(h, work, "tr_TR.UTF-8"));
     std::string seen;
     ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, " Onay "); }, seen)) << seen;
-    tmux.keys({"h"});
+    tmux.answer({"h"});
     ASSERT_TRUE(tmux.wait_for(
         [](const std::string& s) {
             return has(s, "Gereksiz dosyalar (1, 1.5 KB)") &&
-                   has(line(s, 22), "Seçili: 1 dosya — Kazanılacak alan: 1.5 KB");
+                   has(line(s, 21), "Seçili: 1 dosya — Kazanılacak alan: 1.5 KB");
         },
         seen))
         << seen;
@@ -321,7 +242,7 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
     // First start: the consent question; other keys leave it open.
     ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, " Onay ") && has(s, "Anonim kullanım"); }, seen))
         << seen;
-    tmux.keys({"x", "Down"});
+    tmux.answer({"x", "Down"});
     ASSERT_TRUE(has(tmux.screen(), " Onay "));
     tmux.keys({"h"});
     const std::string title = "Kovalith by orsaley  " + work.string();
@@ -353,9 +274,9 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
     // Clean: the junk goes for good, the copy to the fake home's trash.
     tmux.keys({"d"});
     ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "2 öğe (40.0 KB) temizlenecek"); }, seen)) << seen;
-    tmux.keys({"e"});
+    tmux.answer({"e"});
     ASSERT_TRUE(tmux.wait_for(
-        [](const std::string& s) { return has(line(s, 22), "Seçili: 0 dosya — Kazanılacak alan: 0 B   2 öğe temizlendi (40.0 KB)"); },
+        [](const std::string& s) { return has(line(s, 21), "Seçili: 0 dosya — Kazanılacak alan: 0 B   2 öğe temizlendi (40.0 KB)"); },
         seen))
         << seen;
     EXPECT_FALSE(fs::exists(work / "old.tmp"));
@@ -401,7 +322,7 @@ TEST_F(OnTwoJunkFiles, ModifiedKeysCountAsTheKeyItself) {
     tmux.keys({"S-Left", "S-Right", "M-d"});
     ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "1 öğe (1 B) temizlenecek"); }, seen)) << seen;
     EXPECT_TRUE(has(line(seen, 3), "[ ]        2 B  ")) << seen;
-    tmux.keys({"Escape"});
+    tmux.answer({"Escape"});
     ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Vazgeçildi") && !has(s, " Onay "); }, seen))
         << seen;
     EXPECT_TRUE(fs::exists(work / "a.tmp"));
@@ -418,7 +339,7 @@ TEST_F(OnTwoJunkFiles, PastedTextIsDroppedAndConfirmsNothing) {
     tmux.paste("D\ne\nq");
     seen = tmux.screen();
     EXPECT_FALSE(has(seen, " Onay ")) << seen;
-    EXPECT_EQ(line(seen, 22), "Seçili: 2 dosya — Kazanılacak alan: 3 B") << seen;
+    EXPECT_EQ(line(seen, 21), "Seçili: 2 dosya — Kazanılacak alan: 3 B") << seen;
     EXPECT_TRUE(fs::exists(work / "a.tmp"));
     EXPECT_TRUE(fs::exists(work / "b.tmp"));
     EXPECT_FALSE(fs::exists(h / "exit-code")) << "a pasted q ended the program";

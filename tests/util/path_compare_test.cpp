@@ -50,6 +50,19 @@ TEST(PathRules, EqualPathsHashAlike) {
     }
 }
 
+// The exact variant: the hash must agree with `==` on paths, or a table would miss an equal path.
+TEST(PathRules, ExactEqualityIsPathEqualityAndHashesAlike) {
+    const char* paths[] = {"/a/b", "/a//b", "//a/b", "/a/b/", "/a/b//", "a/b", "/a/./b", "/a/b/.", "", "/", "//"};
+    for (const char* x : paths)
+        for (const char* y : paths) {
+            const std::filesystem::path a(x), b(y);
+            EXPECT_EQ(same_path(a, b), a == b) << "'" << x << "' and '" << y << "'";
+            if (a == b) {
+                EXPECT_EQ(path_text_hash(a), path_text_hash(b)) << "'" << x << "' and '" << y << "'";
+            }
+        }
+}
+
 TEST(PathRules, OrderComparesComponentsByBytes) {
     struct Case {
         const char* a;

@@ -5,6 +5,7 @@
 
 #include <ncursesw/curses.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -22,18 +23,35 @@ namespace {
 
 constexpr std::string_view kPasteOn = "\033[?2004h";
 constexpr std::string_view kPasteOff = "\033[?2004l";
-// How long the rest of a paste marker may take to arrive once its start has (as curses waits for the
-// rest of a key's sequence).
-constexpr int kMarkerWaitMs = 25;
+// How long the rest of a key's sequence may take to arrive once its Esc has (as curses waits for it).
+constexpr std::chrono::milliseconds kSequenceWait{25};
+
+// Whole milliseconds from `now` to `until`, rounded up so that a wait of that length reaches it.
+int millis_until(InputClock::time_point now, InputClock::time_point until) {
+    if (until <= now) return 0;
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(until - now).count();
+    return static_cast<int>((micros + 999) / 1000);
+}
 
 std::atomic<bool> g_console_prepared{false};
 std::terminate_handler g_previous_terminate = nullptr;
+// What clears the console once curses has left it, for terminals without an alternate screen (the
+// Linux console, vt100), whose screen would keep the last frame; empty for the others. Kept in a plain
+// array, as a signal handler reads it.
+char g_clear_on_leave[64] = "";
 
-// Leaves raw mode, bracketed paste and the alternate screen once, from wherever a fatal error is noticed.
+// Leaves raw mode and the alternate screen (on a terminal without one, clears the screen) and turns
+// bracketed paste off. True when every step worked.
+bool leave_console() {
+    const bool reset = endwin() != ERR;
+    const bool cleared = console_write(g_clear_on_leave);
+    return console_write(kPasteOff) && reset && cleared;
+}
+
+// Restores the console once, from wherever a fatal error is noticed.
 void restore_console() {
     if (!g_console_prepared.exchange(false)) return;
-    endwin();
-    console_write(kPasteOff);
+    leave_console();
 }
 
 extern "C" void on_fatal_signal(int sig) {
@@ -116,7 +134,7 @@ bool plain_cell(const std::string& symbol) {
 
 }  // namespace
 
-CursesTerminal::CursesTerminal() : decoder_(function_key) {}
+CursesTerminal::CursesTerminal() : decoder_(function_key, InputTimings{kSequenceWait}) {}
 
 bool CursesTerminal::start() {
     install_crash_hook();
@@ -136,6 +154,11 @@ bool CursesTerminal::start() {
     dim_ = capability("dim", "\033[2m");
     reversed_ = capability("rev", "\033[7m");
     bottom_right_scrolls_ = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+    const std::string clear_screen = capability("rmcup", "").empty() ? capability("clear", "\033[H\033[J") : "";
+    if (clear_screen.size() < sizeof g_clear_on_leave) {
+        clear_screen.copy(g_clear_on_leave, clear_screen.size());
+        g_clear_on_leave[clear_screen.size()] = '\0';
+    }
     // Curses writes its start (alternate screen, cleared, cursor hidden) now and never paints a cell.
     refresh();
     console_write(kPasteOn);
@@ -145,10 +168,7 @@ bool CursesTerminal::start() {
 
 IoStatus CursesTerminal::stop() {
     if (!g_console_prepared.exchange(false)) return IoStatus::success();
-    const bool reset = endwin() != ERR;
-    const bool paste_off = console_write(kPasteOff);
-    if (!reset) return IoStatus::failure("the console could not be reset");
-    if (!paste_off) return IoStatus::failure("bracketed paste could not be turned off");
+    if (!leave_console()) return IoStatus::failure("the console could not be reset");
     return IoStatus::success();
 }
 
@@ -220,7 +240,8 @@ IoStatus CursesTerminal::draw(const CellBuffer& frame) {
 
 IoStatus CursesTerminal::read_key(int timeout_ms, std::optional<Key>& key) {
     key.reset();
-    int wait_ms = timeout_ms;
+    const InputClock::time_point until = InputClock::now() + std::chrono::milliseconds(timeout_ms);
+    bool took_input = false;  // once input came, only what has already arrived is read
     bool readable_but_empty = false;
     for (;;) {
         Key decoded;
@@ -228,17 +249,24 @@ IoStatus CursesTerminal::read_key(int timeout_ms, std::optional<Key>& key) {
             key = decoded;
             return IoStatus::success();
         }
-        const int asked_ms = decoder_.pending() ? kMarkerWaitMs : wait_ms;
+        const InputClock::time_point now = InputClock::now();
+        InputClock::time_point wait_end = took_input ? now : until;
+        if (const std::optional<InputClock::time_point> due = decoder_.deadline()) {
+            // The rest of a key's sequence is waited for a little past the caller's time; the end of a
+            // paste only within it.
+            wait_end = decoder_.holds_sequence() ? std::min(*due, std::max(until, now + kSequenceWait))
+                                                 : std::min(wait_end, *due);
+        }
+        const int asked_ms = millis_until(now, wait_end);
         timeout(asked_ms);
-        const auto asked_at = std::chrono::steady_clock::now();
         wint_t ch = 0;
         const int kind = get_wch(&ch);
-        // A wait that ran its whole length saw the input quiet throughout: an ended or closed input
-        // makes curses come back at once. Only a shorter wait needs a look at the input, which spares
-        // an idle program a second system call on every wake.
-        const bool waited_out = asked_ms > 0 && std::chrono::steady_clock::now() - asked_at >=
-                                                    std::chrono::milliseconds(asked_ms);
+        const InputClock::time_point after = InputClock::now();
         if (kind == ERR) {
+            // A wait that ran its whole length saw the input quiet throughout: an ended or closed input
+            // makes curses come back at once. Only a shorter wait needs a look at the input, which spares
+            // an idle program a second system call on every wake.
+            const bool waited_out = asked_ms > 0 && after - now >= std::chrono::milliseconds(asked_ms);
             switch (waited_out ? ConsoleInput::Quiet : console_input_state()) {
                 case ConsoleInput::Closed: return IoStatus::failure("the terminal input was closed");
                 case ConsoleInput::Readable:
@@ -246,28 +274,36 @@ IoStatus CursesTerminal::read_key(int timeout_ms, std::optional<Key>& key) {
                     // Once may be input that came just now, so it is looked at once more.
                     if (readable_but_empty) return IoStatus::failure("the terminal input reached its end of file");
                     readable_but_empty = true;
-                    wait_ms = 0;
+                    took_input = true;
                     continue;
                 case ConsoleInput::Quiet: break;
             }
-            if (!decoder_.pending()) return IoStatus::success();
-            decoder_.flush();
-            wait_ms = 0;
+            decoder_.idle(after);
+            if (decoder_.take(decoded)) {
+                key = decoded;
+                return IoStatus::success();
+            }
+            if (after >= wait_end && (took_input || after >= until)) return IoStatus::success();
             continue;
         }
         readable_but_empty = false;
-        wait_ms = 0;  // take in what has already arrived
+        took_input = true;
         if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
             // Not a key. Curses takes the new size and clears the screen now, before the next frame
             // is written whole.
-            decoder_.flush();
             refresh();
             full_repaint_ = true;
             continue;
         }
         decoder_.feed(kind == KEY_CODE_YES ? InputUnit::function_key(static_cast<uint32_t>(ch))
-                                           : InputUnit::character(static_cast<char32_t>(ch)));
+                                           : InputUnit::character(static_cast<char32_t>(ch)),
+                      after);
     }
+}
+
+void CursesTerminal::discard_input() {
+    if (g_console_prepared) flushinp();
+    decoder_.discard_keys();
 }
 
 }  // namespace kovalith

@@ -26,6 +26,7 @@ public:
     Rect area() override;
     IoStatus draw(const CellBuffer& frame) override;
     IoStatus read_key(int timeout_ms, std::optional<Key>& key) override;
+    void discard_input() override;
     bool stale() const override { return full_repaint_; }
 
 private:

@@ -126,6 +126,13 @@ std::vector<Grapheme> graphemes(std::string_view text) {
     return out;
 }
 
+std::string printable_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const Grapheme& g : graphemes(text)) out += g.text;
+    return out;
+}
+
 int text_width(std::string_view text) {
     int width = 0;
     for (const Grapheme& g : graphemes(text)) width += g.width;

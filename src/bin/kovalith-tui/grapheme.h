@@ -23,6 +23,11 @@ struct Grapheme {
 // of one column. Zero-width characters at the very start form a cluster of width 0.
 std::vector<Grapheme> graphemes(std::string_view text);
 
+// The text as the screen shows it: every control character and ill-formed byte becomes U+FFFD, so
+// writing it to a console can steer nothing there. Used for every text the program writes outside its
+// screen (standard error, the console after the screen is gone).
+std::string printable_text(std::string_view text);
+
 // The columns the text takes: the sum of its clusters' widths.
 int text_width(std::string_view text);
 

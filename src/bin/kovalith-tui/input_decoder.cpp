@@ -1,4 +1,4 @@
-// Decoding of terminal input into key presses, with bracketed pastes dropped.
+// Decoding of terminal input into key presses, with bracketed pastes and what came with them dropped.
 #include "input_decoder.h"
 
 #include <string_view>
@@ -38,31 +38,47 @@ constexpr KeySequence kKeySequences[] = {
 
 }  // namespace
 
-InputDecoder::InputDecoder(std::function<Key(uint32_t code)> function_key)
-    : function_key_(std::move(function_key)) {}
+InputDecoder::InputDecoder(std::function<Key(uint32_t code)> function_key, InputTimings timings)
+    : function_key_(std::move(function_key)), timings_(timings) {}
 
-void InputDecoder::feed(InputUnit unit) {
+void InputDecoder::feed(InputUnit unit, InputClock::time_point at) {
+    last_unit_at_ = at;
+    feed_unit(unit);
+}
+
+void InputDecoder::emit(Key key) {
+    if (state_ == State::Keys) keys_.push_back(key);
+}
+
+void InputDecoder::feed_unit(InputUnit unit) {
     if (held_.empty()) {
         if (!unit.function && unit.code == kEsc) {
             held_.push_back(unit);
-        } else if (!in_paste_) {
-            keys_.push_back(key_of(unit));
+        } else {
+            emit(key_of(unit));
         }
         return;
     }
     held_.push_back(unit);
     const Match start = match(held_, kPasteStart);
     const Match end = match(held_, kPasteEnd);
-    if (start == Match::Whole || end == Match::Whole) {
-        in_paste_ = start == Match::Whole;
+    if (start == Match::Whole) {
         held_.clear();
+        state_ = State::Paste;
+        return;
+    }
+    if (end == Match::Whole) {
+        held_.clear();
+        // What follows an end marker came with the paste until the input pauses; an end marker outside
+        // a paste is dropped alone.
+        if (state_ != State::Keys) state_ = State::After;
         return;
     }
     bool may_go_on = start == Match::Prefix || end == Match::Prefix;
     for (const KeySequence& sequence : kKeySequences) {
         const Match m = match(held_, sequence.units);
         if (m == Match::Whole) {
-            if (!in_paste_) keys_.push_back(Key{sequence.key});
+            emit(Key{sequence.key});
             held_.clear();
             return;
         }
@@ -72,14 +88,40 @@ void InputDecoder::feed(InputUnit unit) {
     resolve(std::exchange(held_, {}));
 }
 
-void InputDecoder::flush() {
-    if (held_.empty()) return;
+std::optional<InputClock::time_point> InputDecoder::deadline() const {
+    switch (state_) {
+        case State::Keys:
+            if (held_.empty()) return std::nullopt;
+            // "Esc [ 2" and more of a paste's start marker: a paste is coming, however slowly.
+            if (held_.size() >= 3 && match(held_, kPasteStart) == Match::Prefix)
+                return last_unit_at_ + timings_.paste_silence;
+            return last_unit_at_ + timings_.sequence;
+        case State::Paste: return last_unit_at_ + timings_.paste_silence;
+        case State::After: return last_unit_at_ + timings_.after_paste;
+    }
+    return std::nullopt;
+}
+
+void InputDecoder::idle(InputClock::time_point now) {
+    const std::optional<InputClock::time_point> due = deadline();
+    if (!due || now < *due) return;
+    if (state_ != State::Keys) {
+        // The paste is over, and a marker begun inside it was part of it.
+        held_.clear();
+        state_ = State::Keys;
+        return;
+    }
     std::vector<InputUnit> units = std::exchange(held_, {});
     if (units.size() == 1) {
-        if (!in_paste_) keys_.push_back(Key{KeyCode::Esc});
+        emit(Key{KeyCode::Esc});
         return;
     }
     resolve(std::move(units));
+}
+
+void InputDecoder::discard_keys() {
+    keys_.clear();
+    if (state_ == State::Keys) held_.clear();
 }
 
 void InputDecoder::resolve(std::vector<InputUnit> units) {
@@ -87,12 +129,12 @@ void InputDecoder::resolve(std::vector<InputUnit> units) {
     size_t rest = 2;
     const InputUnit after = units[1];
     if (!after.function && after.code == kEsc) {
-        if (!in_paste_) keys_.push_back(Key{KeyCode::Esc});
+        emit(Key{KeyCode::Esc});
         rest = 1;  // the second Esc starts afresh
-    } else if (!in_paste_) {
-        keys_.push_back(key_of(after));  // Alt with a key counts as the key itself
+    } else {
+        emit(key_of(after));  // Alt with a key counts as the key itself
     }
-    for (size_t i = rest; i < units.size(); ++i) feed(units[i]);
+    for (size_t i = rest; i < units.size(); ++i) feed_unit(units[i]);
 }
 
 Key InputDecoder::key_of(InputUnit unit) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,17 @@
 namespace kovalith {
 
 struct TuiApp;
+enum class TuiDialog : uint8_t;
 
 // Paints the whole frame from the state. Changes nothing in the state except the list cursor and
 // offset, which the list drawing brings into range.
 void draw(TuiApp& app, CellBuffer& frame);
+
+// The key hints for the dialog shown (or the main screen's when it is Closed), in rows of `width`
+// columns: the whole help text in one row when it fits, else in two rows, else the shorter texts with
+// the hints that can be spared left out until two rows take them. "q çık" and the keys of a dialog
+// always show from 30 columns on.
+std::vector<std::string> help_lines(TuiDialog dialog, int width);
 
 // The four tab titles in tab order.
 std::vector<std::string> tab_titles(const ResultList& items);

@@ -1,6 +1,7 @@
 // What the event loop needs of a terminal: its size, painting a frame, and key presses with a timeout.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,13 @@ public:
     // Resizes, pasted text and other events are consumed and reported as no key. Input that has ended
     // (closed, or at its end of file) is a failure.
     virtual IoStatus read_key(int timeout_ms, std::optional<Key>& key) = 0;
+
+    // Forgets every key that has come and not yet been read, in the console's queue and in the decoding,
+    // so that the next key read is one pressed from now on.
+    virtual void discard_input() {}
+
+    // The time as the terminal's input sees it: when a frame was shown, when a key was read.
+    virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
 
     // True when the console no longer shows the last frame drawn (it was resized, or a write failed), so
     // a frame is due even when nothing in the program changed.

@@ -1,6 +1,7 @@
 // The terminal program's state record: scan messages, deletion outcome, the event loop and the key table.
 #include "tui_app.h"
 
+#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr size_t kPageRows = 20;
 constexpr int kInputWaitMs = 100;
+// How long a dialog ignores keys after it is first shown: no one reads a question faster.
+constexpr std::chrono::milliseconds kDialogBlindTime{250};
 constexpr const char* kClient = "tui";
 
 size_t saturating_add(size_t a, size_t b) {
@@ -28,38 +31,55 @@ bool is_char(const Key& key, std::u32string_view chars) {
 }  // namespace
 
 TuiApp::TuiApp(std::filesystem::path folder_, Telemetry telemetry_)
-    : folder(std::move(folder_)), telemetry(std::move(telemetry_)) {
+    : folder(std::move(folder_)) {
+    telemetry = std::move(telemetry_);
     dialog = telemetry.consent_state == ConsentState::NotAsked ? TuiDialog::Consent : TuiDialog::Closed;
 }
 
 IoStatus TuiApp::run(Terminal& terminal) {
     bool key_handled = true;  // the first frame is due as after a key
+    // The dialog as the last frame showed it, and when a frame first showed it: a dialog counts only
+    // keys pressed once it could be read.
+    TuiDialog shown_dialog = TuiDialog::Closed;
+    std::optional<std::chrono::steady_clock::time_point> dialog_shown_at;
     for (;;) {
         // Messages only come from a running job, and its progress shows in the title: while one runs,
         // every turn draws.
         const bool job_running = scan_job || clean_job;
+        const bool scanning = scan_job.has_value();
         apply_scan_messages();
         apply_clean_outcome();
+        // Keys waiting now were pressed on the screen of the running scan, or before the dialog that
+        // has just opened could be seen: none of them may act on what is there now.
+        const bool scan_ended = scanning && !scan_job;
+        const bool dialog_opened = dialog != TuiDialog::Closed && dialog != shown_dialog;
+        if (scan_ended || dialog_opened) terminal.discard_input();
+        if (dialog != shown_dialog) dialog_shown_at.reset();
+        shown_dialog = dialog;
         if (key_handled || job_running || terminal.stale()) {
             const Rect area = terminal.area();
             CellBuffer frame(area.width, area.height);
             draw(*this, frame);
             if (IoStatus drawn = terminal.draw(frame); !drawn.ok()) return drawn;
+            if (dialog != TuiDialog::Closed && !dialog_shown_at) dialog_shown_at = terminal.now();
         }
         std::optional<Key> key;
         if (IoStatus read = terminal.read_key(kInputWaitMs, key); !read.ok()) return read;
+        if (key && dialog != TuiDialog::Closed &&
+            (!dialog_shown_at || terminal.now() - *dialog_shown_at < kDialogBlindTime))
+            key.reset();  // pressed before the dialog could be read
         key_handled = key.has_value();
         if (key && handle_key(*key)) return IoStatus::success();
     }
 }
 
 void TuiApp::apply_scan_messages() {
-    while (std::optional<AppliedScan> applied = apply_scan_message(scan_job, items, phase, telemetry, kClient))
+    while (std::optional<AppliedScan> applied = apply_scan_message(*this, kClient))
         if (applied->replaced_empty) cursor = 0;
 }
 
 void TuiApp::apply_clean_outcome() {
-    const std::optional<AppliedClean> clean = kovalith::apply_clean_outcome(clean_job, items, telemetry, kClient);
+    const std::optional<AppliedClean> clean = kovalith::apply_clean_outcome(*this, kClient);
     if (!clean) return;
     status = std::to_string(clean->removed) + " öğe temizlendi (" + format_size(clean->freed) + ")";
     if (clean->first_error)
@@ -167,7 +187,7 @@ void TuiApp::request_clean(TuiDialog dialog_to_open) {
         status = "Kopyalar hâlâ karşılaştırılıyor, tarama bitince silebilirsiniz.";
         return;
     }
-    if (items.selected().count > 0) dialog = dialog_to_open;
+    if (can_clean()) dialog = dialog_to_open;
 }
 
 void TuiApp::next() { cursor = cursor ? saturating_add(*cursor, 1) : 0; }

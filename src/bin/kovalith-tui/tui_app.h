@@ -12,6 +12,7 @@
 #include "scan/records.h"
 #include "session/result_list.h"
 #include "session/scan_job.h"
+#include "session/session.h"
 #include "telemetry/telemetry.h"
 #include "terminal.h"
 #include "util/channel.h"
@@ -21,18 +22,15 @@ namespace kovalith {
 
 enum class TuiDialog : uint8_t { Closed = 0, Consent = 1, ConfirmClean = 2, ConfirmPermanent = 3 };
 
-// Everything the terminal program shows and changes; it lives on the UI thread only.
-struct TuiApp {
+// Everything the terminal program shows and changes: the session it shares with the desktop program
+// (jobs, result list, phase, statistics settings) and its own cursor, tab and dialog. It lives on the UI
+// thread only.
+struct TuiApp : Session {
     std::optional<size_t> cursor;     // row of the list cursor among the current category's rows
     size_t list_offset = 0;           // first visible row; kept by the list drawing
-    std::optional<ScanJob> scan_job;  // absent = no scan running
-    std::optional<CleanJob> clean_job;  // absent = no deletion running
     std::filesystem::path folder;     // the folder to scan, fixed for the run
-    ResultList items;
     std::string status;
-    Telemetry telemetry;
     unsigned tab = 0;  // 0 to 3, the number of the current category
-    ScanPhase phase = ScanPhase::Done;
     TuiDialog dialog = TuiDialog::Closed;
 
     // The initial state: the consent question is open when no answer is stored.
@@ -40,8 +38,11 @@ struct TuiApp {
 
     // The event loop: each turn applies the scan messages, then the outcome of the deletion, draws the
     // screen when something may have changed (a key, a running job, a resized console) and waits at
-    // most 100 ms for a key. Returns success when the user quits, else the first failure of drawing or
-    // of reading input.
+    // most 100 ms for a key. A dialog counts only keys pressed after it is on screen: when one opens,
+    // the keys already waiting are discarded, and keys read within 250 ms of the first frame that shows
+    // it are ignored. The keys waiting when a scan ends are discarded too, as they were pressed on the
+    // screen of the running scan. Returns success when the user quits, else the first failure of
+    // drawing or of reading input.
     IoStatus run(Terminal& terminal);
 
     // Applies every waiting scan message in order; the Done message ends the scan job.

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
+#include <optional>
+#include <string>
 
 #include "curses_terminal.h"
+#include "grapheme.h"
 #include "platform/folders.h"
-#include "platform/path_text.h"
+#include "session/session.h"
 #include "telemetry/telemetry.h"
 #include "tui_app.h"
 
@@ -23,6 +25,13 @@ void set_text_locale() {
     if (MB_CUR_MAX == 1) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// Writes the message and a line end to standard error, with control characters shown as on the screen:
+// a folder name or an error text can hold Esc sequences that would clear or steer the user's console.
+void write_error(const std::string& message) {
+    const std::string line = printable_text(message) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
 }  // namespace
 
 IoStatus run_terminal(TuiApp& app) {
@@ -33,7 +42,7 @@ IoStatus run_terminal(TuiApp& app) {
     }
     IoStatus outcome = app.run(terminal);
     if (IoStatus restored = terminal.stop(); !restored.ok())
-        std::fprintf(stderr, "Failed to restore terminal: %s\n", restored.error.c_str());
+        write_error("Failed to restore terminal: " + restored.error);
     return outcome;
 }
 
@@ -41,9 +50,8 @@ int tui_main(int argc, char** argv) {
     set_text_locale();
     const std::filesystem::path folder =
         argc > 1 ? std::filesystem::path(argv[1]) : known_folder(KnownFolder::Profile).value_or(std::filesystem::path());
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        std::fprintf(stderr, "Klasör bulunamadı: %s\n", path_display(folder).c_str());
+    if (const std::optional<std::string> notice = folder_not_found(folder)) {
+        write_error(*notice);
         return 1;
     }
     IoStatus outcome;
@@ -54,7 +62,7 @@ int tui_main(int argc, char** argv) {
         outcome = run_terminal(app);
     }
     if (!outcome.ok()) {
-        std::fprintf(stderr, "Error: %s\n", outcome.error.c_str());
+        write_error("Error: " + outcome.error);
         return 1;
     }
     return 0;

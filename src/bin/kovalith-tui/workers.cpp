@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "hardware/hardware_query.h"
+#include "platform/dir_listing.h"
+#include "platform/path_text.h"
 #include "session/scan_job.h"
 #include "telemetry/events.h"
 #include "tui_app.h"
@@ -16,6 +18,9 @@ void TuiApp::start_scan() {
     items.clear();
     scan_job.reset();
     scan_job = std::move(job);
+    // A folder that cannot be listed gives empty tabs: the status row says why.
+    if (std::optional<SystemError> error = folder_listing_error(folder))
+        status = "Klasör okunamadı: " + path_display(folder) + ": " + error->text();
 }
 
 void tui_scan_worker(Sender<ScanMsg> sender, std::filesystem::path folder, Counter files_seen) {

@@ -5,7 +5,10 @@
 // hidden folders holding about half of the files, ".git" and "node_modules" folders, junk-named files
 // and a Downloads folder with old files. The same seed always gives the same tree.
 //
-// Usage: gen_tree TARGET [SCALE]   (SCALE divides the file and folder counts; default 1)
+// Usage: gen_tree TARGET [SCALE [sparse]]   (SCALE divides the file and folder counts; default 1; with
+//        "sparse" every file only gets its length, without content: enough for the disk map, at no disk cost)
+//        gen_tree TARGET chain DEPTH          (DEPTH nested folders "d", each with a 100-byte file, built
+//        relative to open folders so that no path limit applies; at the bottom a junk file and two copies)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,6 +19,10 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -84,6 +91,36 @@ uint64_t file_size(Random& r) {
     return r.log_uniform(1 << 20, 16 << 20);
 }
 
+void write_at(int folder, const char* name, size_t size, char fill) {
+    const int fd = openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const std::string content(size, fill);
+    (void)!write(fd, content.data(), content.size());
+    close(fd);
+}
+
+// TARGET/d/d/.../d, `depth` folders, made relative to the folder above.
+int make_chain(const fs::path& target, size_t depth) {
+    fs::create_directories(target);
+    int fd = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t level = 0; level < depth && fd >= 0; ++level) {
+        write_at(fd, "f.txt", 100, 'f');
+        const int next = mkdirat(fd, "d", 0755) == 0 ? openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        close(fd);
+        fd = next;
+    }
+    if (fd < 0) {
+        std::fprintf(stderr, "gen_tree: the chain broke off\n");
+        return 1;
+    }
+    write_at(fd, "trace.log", 2000, 'l');
+    write_at(fd, "copy1.bin", 40000, 'c');
+    write_at(fd, "copy2.bin", 40000, 'c');
+    close(fd);
+    std::printf("gen_tree: a chain of %zu folders in %s\n", depth, target.c_str());
+    return 0;
+}
+
 void write_content(const FileSpec& spec, std::vector<char>& buffer) {
     std::ofstream out(spec.path, std::ios::binary | std::ios::trunc);
     Random stream{spec.content * 0x2545f4914f6cdd1dULL + 1};
@@ -106,17 +143,19 @@ void write_content(const FileSpec& spec, std::vector<char>& buffer) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: gen_tree TARGET [SCALE]\n");
+        std::fprintf(stderr, "usage: gen_tree TARGET [SCALE [sparse]] | TARGET chain DEPTH\n");
         return 2;
     }
     const fs::path target = argv[1];
-    const double scale = argc > 2 ? std::atof(argv[2]) : 1.0;
-    const size_t total_files = static_cast<size_t>(200000 / scale);
-    const size_t total_folders = static_cast<size_t>(15000 / scale);
     if (fs::exists(target)) {
         std::fprintf(stderr, "gen_tree: %s exists; remove it first\n", target.c_str());
         return 2;
     }
+    if (argc > 3 && std::string(argv[2]) == "chain") return make_chain(target, std::strtoull(argv[3], nullptr, 10));
+    const double scale = argc > 2 ? std::atof(argv[2]) : 1.0;
+    const bool sparse = argc > 3 && std::string(argv[3]) == "sparse";
+    const size_t total_files = static_cast<size_t>(200000 / scale);
+    const size_t total_folders = static_cast<size_t>(15000 / scale);
     Random r{kSeed};
 
     // Folders: each area grows a random tree, a new folder hanging below a random earlier one.
@@ -208,7 +247,12 @@ int main(int argc, char** argv) {
     uint64_t bytes = 0;
     const auto now = fs::file_time_type::clock::now();
     for (const FileSpec& spec : files) {
-        write_content(spec, buffer);
+        if (sparse) {
+            std::ofstream{spec.path};
+            fs::resize_file(spec.path, spec.size);
+        } else {
+            write_content(spec, buffer);
+        }
         bytes += spec.size;
         if (spec.old) fs::last_write_time(spec.path, now - std::chrono::hours(24 * (100 + spec.content % 900)));
     }

@@ -28,9 +28,13 @@ int main(int argc, char** argv) {
     Counter files_seen = make_counter();
     int messages = 0;
     const auto start = std::chrono::steady_clock::now();
-    const auto items =
-        scan_paths({home, home / "Downloads"}, config, files_seen, [&](ScanMsg) { ++messages; });
+    auto walked = start;
+    const auto items = scan_paths({home, home / "Downloads"}, config, files_seen, [&](ScanMsg msg) {
+        ++messages;
+        if (msg.phase == ScanPhase::Comparing) walked = std::chrono::steady_clock::now();
+    });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double walk_seconds = std::chrono::duration<double>(walked - start).count();
 
     uint64_t count[4] = {}, bytes[4] = {}, selected = 0;
     std::set<uint64_t> groups;
@@ -43,8 +47,8 @@ int main(int argc, char** argv) {
     }
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("scan_tree: %.3f s, %llu files seen, %d messages, peak RSS %.1f MiB\n", seconds,
-                static_cast<unsigned long long>(files_seen->load()), messages,
+    std::printf("scan_tree: %.3f s (walk %.3f s), %llu files seen, %d messages, peak RSS %.1f MiB\n", seconds,
+                walk_seconds, static_cast<unsigned long long>(files_seen->load()), messages,
                 static_cast<double>(usage.ru_maxrss) / 1024.0);
     std::printf("  duplicates: %llu entries in %zu groups (%.1f MB)\n", static_cast<unsigned long long>(count[0]),
                 groups.size(), static_cast<double>(bytes[0]) / 1e6);

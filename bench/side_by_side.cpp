@@ -1,7 +1,8 @@
 // Times commands side by side: a warm-up round, then rounds that run each command once in turn.
 //
 // Usage: side_by_side ROUNDS OURS_INDEX NAME=CMD [NAME=CMD ...]  (CMD split at blanks, no quoting)
-// Prints the median, minimum and maximum wall time and the peak resident memory of each command, and
+// Prints the median, minimum and maximum wall time, the median processor time (user and system, of the
+// command and its children) and the peak resident memory of each command, and
 // the ratio of command number OURS_INDEX to the fastest command marked as a peer (name ending in "*").
 #include <spawn.h>
 #include <sys/resource.h>
@@ -24,6 +25,7 @@ struct Command {
     std::string name;
     std::vector<std::string> argv;
     std::vector<double> seconds;
+    std::vector<double> cpu_seconds;
     long peak_kib = 0;
     bool peer = false;
     bool failed = false;
@@ -49,6 +51,8 @@ bool run_once(Command& command) {
     wait4(pid, &status, 0, &usage);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     command.seconds.push_back(seconds);
+    const auto as_seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    command.cpu_seconds.push_back(as_seconds(usage.ru_utime) + as_seconds(usage.ru_stime));
     command.peak_kib = std::max(command.peak_kib, usage.ru_maxrss);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -85,18 +89,22 @@ int main(int argc, char** argv) {
     for (int round = 0; round <= rounds; ++round) {
         for (auto& command : commands) {
             if (!run_once(command)) command.failed = true;
-            if (round == 0) command.seconds.clear();  // the warm-up round fills the page cache
+            if (round == 0) {  // the warm-up round fills the page cache
+                command.seconds.clear();
+                command.cpu_seconds.clear();
+            }
         }
         if (round > 0) std::fprintf(stderr, "round %d of %d done\n", round, rounds);
     }
-    std::printf("%-10s %9s %9s %9s %12s\n", "command", "median s", "min s", "max s", "peak MiB");
+    std::printf("%-10s %9s %9s %9s %9s %12s\n", "command", "median s", "min s", "max s", "cpu s", "peak MiB");
     double fastest_peer = 0;
     std::string fastest_name;
     for (const auto& c : commands) {
         const double m = median(c.seconds);
-        std::printf("%-10s %9.3f %9.3f %9.3f %12.1f%s\n", c.name.c_str(), m,
+        std::printf("%-10s %9.3f %9.3f %9.3f %9.3f %12.1f%s\n", c.name.c_str(), m,
                     *std::min_element(c.seconds.begin(), c.seconds.end()),
-                    *std::max_element(c.seconds.begin(), c.seconds.end()), static_cast<double>(c.peak_kib) / 1024.0,
+                    *std::max_element(c.seconds.begin(), c.seconds.end()), median(c.cpu_seconds),
+                    static_cast<double>(c.peak_kib) / 1024.0,
                     c.failed ? "  (exit status not 0)" : "");
         if (c.peer && (fastest_name.empty() || m < fastest_peer)) {
             fastest_peer = m;

@@ -85,7 +85,6 @@ std::optional<SystemError> detail::force_remove_entry_probed(const RemovalDir& h
                                                              const std::optional<NodeId>& folder_id,
                                                              const RemovalProbe& probe) {
     const RemovalDir* holder = &holder_dir;
-    int error = 0;
 
     // Most entries are files that go at once; only a refusal needs to know what the entry is.
     auto first = holder->remove_entry(root_name);
@@ -103,10 +102,12 @@ std::optional<SystemError> detail::force_remove_entry_probed(const RemovalDir& h
     std::vector<Frame> stack;
     OpenFolder current;  // the folder being emptied, the only one held open
     {
-        FolderRef root = holder->enter_root(tree, root_name, error);
-        if (!root) return SystemError(error);
-        current = tree.open(root, error);
-        if (!current) return SystemError(error);
+        auto entered = holder->enter_root(tree, root_name);
+        if (!entered) return entered.error();
+        FolderRef root = std::move(*entered);
+        auto opened = tree.open(root);
+        if (!opened) return opened.error();
+        current = std::move(*opened);
         if (folder_id && current.id() != *folder_id) return SystemError(ENOENT);  // not the folder recorded
         // Another volume mounted here is not entered: only the name is removed, which the system refuses
         // while the mount stands.
@@ -127,9 +128,10 @@ std::optional<SystemError> detail::force_remove_entry_probed(const RemovalDir& h
                 if (kind == EntryKind::Dir) {
                     // The parent's descriptor is kept for the subfolder until the subfolder is gone.
                     FolderRef child = tree.child(top.folder, name, true);
-                    OpenFolder open = tree.open(child, error);
-                    if (!open) {
-                        outcome = SystemError(error);
+                    auto opened = tree.open(child);
+                    OpenFolder open = opened ? std::move(*opened) : OpenFolder();
+                    if (!opened) {
+                        outcome = opened.error();
                     } else if (open.is_mount_root()) {
                         open = OpenFolder();
                         outcome = dir.remove_folder(name);
@@ -152,12 +154,12 @@ std::optional<SystemError> detail::force_remove_entry_probed(const RemovalDir& h
             current = OpenFolder();
             return top.first_error ? top.first_error : holder->remove_folder(root_name);
         }
-        OpenFolder parent = tree.open_parent(current, error);
+        auto parent = tree.open_parent(current);
         if (!parent) {
-            remember(top.first_error, SystemError(error));
-            return abandon(stack, SystemError(error));
+            remember(top.first_error, parent.error());
+            return abandon(stack, parent.error());
         }
-        current = std::move(parent);
+        current = std::move(*parent);
         Frame done = std::move(stack.back());
         stack.pop_back();
         auto outcome = done.first_error ? done.first_error : RemovalDir::view(current).remove_folder(done.name);

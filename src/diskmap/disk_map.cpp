@@ -5,6 +5,7 @@
 #include "diskmap/folder_walk.h"
 #include "platform/folder_tree.h"
 #include "platform/path_text.h"
+#include "platform/processors.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -91,8 +92,8 @@ private:
         folder->slot = task.slot;
         FolderListing listing;
         listing.node.name = std::move(task.name);
-        int error = 0;
-        OpenFolder dir = tree_.open(task.folder, error);
+        auto opened = tree_.open(task.folder);
+        OpenFolder dir = opened ? std::move(*opened) : OpenFolder();
         if (dir) list_folder(dir.list(), listing, counter_);
 
         // The subfolders are known to the tree before the folder is let go, so it keeps its descriptor.
@@ -156,8 +157,7 @@ private:
 }  // namespace
 
 unsigned default_walk_threads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1u, 8u);
+    return std::clamp(usable_processors(), 1u, 8u);
 }
 
 DirNode build_dir_node(const std::filesystem::path& path, std::string name, const Counter& counter,

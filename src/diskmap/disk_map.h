@@ -51,7 +51,7 @@ DirNode build_dir_node(const std::filesystem::path& path, std::string name, cons
 DirNode build_dir_node(const std::filesystem::path& path, std::string name, const Counter& counter,
                        unsigned threads);
 
-// The number of listing threads the disk map uses: the processor count, at most 8.
+// The number of listing threads the disk map uses: the processors this process may use, at most 8.
 unsigned default_walk_threads();
 
 }  // namespace kovalith

@@ -1,9 +1,8 @@
-// Directory listings whose entries carry their kind, size and times, read without following links.
+// Directory entries and the metadata they carry: kind, size, times and identity, read without following links.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -46,32 +45,5 @@ std::optional<EntryInfo> entry_info(const std::filesystem::path& path, bool foll
 // Nothing when the folder (a final link followed) can be opened and its listing read; otherwise why
 // not, as the system said it (no permission to list it, for one).
 std::optional<SystemError> folder_listing_error(const std::filesystem::path& path);
-
-// An open directory; entries come in listing order, "." and ".." left out. Move-only; closes itself.
-class DirReader {
-public:
-    // Opens `path` for listing, following a final link unless `follow` is false (a link is then
-    // refused); nothing when it cannot be opened.
-    static std::optional<DirReader> open(const std::filesystem::path& path, bool follow = true);
-
-    // The next entry with its metadata (read relative to the open directory, links not followed);
-    // entries whose metadata cannot be read are skipped. Nothing at the end or on a read error.
-    std::optional<DirEntry> next();
-
-    // Opens the subfolder `name` (a single name inside this directory) for listing, relative to this
-    // open directory, so that paths of any length can be walked; a link at `name` is never followed.
-    // Nothing when it cannot be opened.
-    std::optional<DirReader> open_child(const std::filesystem::path& name) const;
-
-    DirReader(DirReader&&) noexcept;
-    DirReader& operator=(DirReader&&) noexcept;
-    ~DirReader();
-
-private:
-    struct Impl;
-    explicit DirReader(std::unique_ptr<Impl> impl);
-    static std::optional<DirReader> from_fd(int fd);  // takes ownership of an open folder descriptor
-    std::unique_ptr<Impl> impl_;
-};
 
 }  // namespace kovalith

@@ -1,11 +1,11 @@
-// Directory listings on Linux: openat/fdopendir/readdir and fstatat without following links.
+// Entry metadata on Linux: stat and lstat, in steps from a holding folder for paths beyond the path limit;
+// and whether a folder can be listed, with opendir and one readdir.
 #include "platform/dir_listing.h"
 
 #include "platform/long_path_linux.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,35 +46,6 @@ std::optional<EntryInfo> entry_info(const std::filesystem::path& path, bool foll
     return info_from(st);
 }
 
-struct DirReader::Impl {
-    DIR* dir = nullptr;
-    ~Impl() {
-        if (dir) closedir(dir);
-    }
-};
-
-DirReader::DirReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-DirReader::DirReader(DirReader&&) noexcept = default;
-DirReader& DirReader::operator=(DirReader&&) noexcept = default;
-DirReader::~DirReader() = default;
-
-std::optional<DirReader> DirReader::from_fd(int fd) {
-    if (fd < 0) return std::nullopt;
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    auto impl = std::make_unique<Impl>();
-    impl->dir = dir;
-    return DirReader(std::move(impl));
-}
-
-std::optional<DirReader> DirReader::open(const std::filesystem::path& path, bool follow) {
-    const int no_follow = follow ? 0 : O_NOFOLLOW;
-    return from_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | no_follow));
-}
-
 std::optional<SystemError> folder_listing_error(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return SystemError(errno);
@@ -90,26 +61,6 @@ std::optional<SystemError> folder_listing_error(const std::filesystem::path& pat
     closedir(dir);
     if (!read) return SystemError(code);
     return std::nullopt;
-}
-
-std::optional<DirReader> DirReader::open_child(const std::filesystem::path& name) const {
-    if (!impl_ || !impl_->dir) return std::nullopt;
-    return from_fd(::openat(dirfd(impl_->dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-std::optional<DirEntry> DirReader::next() {
-    if (!impl_ || !impl_->dir) return std::nullopt;
-    const int fd = dirfd(impl_->dir);
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(impl_->dir);
-        if (!entry) return std::nullopt;
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        struct stat st;
-        if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        return DirEntry{std::filesystem::path(name), info_from(st)};
-    }
 }
 
 }  // namespace kovalith

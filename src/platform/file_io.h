@@ -41,6 +41,8 @@ public:
 
     // Reads up to `n` bytes, repeating reads interrupted by signals; the count read, 0 at the end.
     SystemResult<size_t> read(void* buffer, size_t n);
+    // Moves the read position to `offset` bytes from the start; nothing on success, else the error.
+    std::optional<SystemError> seek(uint64_t offset);
     // Reads until `n` bytes or the end; the count read.
     SystemResult<size_t> read_full(void* buffer, size_t n);
     // Writes all `n` bytes, repeating short and interrupted writes; nothing on success, else the error.

@@ -62,6 +62,12 @@ SystemResult<size_t> File::read(void* buffer, size_t n) {
     }
 }
 
+std::optional<SystemError> File::seek(uint64_t offset) {
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return SystemError(EINVAL);
+    if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return SystemError(errno);
+    return std::nullopt;
+}
+
 SystemResult<size_t> File::read_full(void* buffer, size_t n) {
     size_t done = 0;
     auto* bytes = static_cast<char*>(buffer);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/dir_listing.h"
+#include "platform/errors.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -81,12 +82,12 @@ public:
     FolderRef child(const FolderRef& parent, std::filesystem::path name, bool keep_parent = false);
 
     // Opens the folder: relative to its parent, never following a link below the root (a link, a file
-    // or a missing entry is refused with the system's code in `error`). An empty handle on failure.
-    OpenFolder open(const FolderRef& folder, int& error);
+    // or a missing entry is refused with the system's code). The handle is never empty.
+    SystemResult<OpenFolder> open(const FolderRef& folder);
 
     // The parent of the open folder `child` (not the root's): its kept descriptor, or else reached
     // through ".." from `child` and accepted only when it is still the same folder.
-    OpenFolder open_parent(const OpenFolder& child, int& error);
+    SystemResult<OpenFolder> open_parent(const OpenFolder& child);
 
     // Descriptors of this tree open at the moment (kept or held).
     size_t open_count() const;
@@ -98,13 +99,13 @@ private:
 
     // A root whose descriptor `fd` the caller opened as `name` in the folder `base_fd`, which must stay
     // open as long as the tree (the removal's item in its holder); reopened there when needed.
-    FolderRef adopt_root(int fd, int base_fd, std::filesystem::path name);
+    SystemResult<FolderRef> adopt_root(int fd, int base_fd, std::filesystem::path name);
 
     struct Identity {
         NodeId id;
         bool mount_root = false;
     };
-    int open_step(TreeFolder* node, int base_fd, Identity& identity, int& error);
+    SystemResult<int> open_step(TreeFolder* node, int base_fd, Identity& identity);
     bool install(TreeFolder* node, int fd, const Identity& identity);
     void hold(TreeFolder* node);
     void unhold(TreeFolder* node);

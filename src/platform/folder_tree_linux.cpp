@@ -140,13 +140,14 @@ FolderRef FolderTree::root(std::filesystem::path path, bool follow) {
     return node;
 }
 
-FolderRef FolderTree::adopt_root(int fd, int base_fd, std::filesystem::path name) {
+SystemResult<FolderRef> FolderTree::adopt_root(int fd, int base_fd, std::filesystem::path name) {
     auto node = std::make_shared<TreeFolder>();
     node->name = std::move(name);
     node->base_fd = base_fd;
     if (!read_identity(fd, node->id, node->mount_root)) {
+        const int error = errno;
         ::close(fd);
-        return nullptr;
+        return SystemError(error);
     }
     node->tree = this;
     node->opened = true;
@@ -175,19 +176,15 @@ size_t FolderTree::open_count() const {
     return open_;
 }
 
-// Opens `node` relative to `base_fd` (the root by its path) and reads what it is; -1 with `error` on
-// failure.
-int FolderTree::open_step(TreeFolder* node, int base_fd, Identity& identity, int& error) {
+// Opens `node` relative to `base_fd` (the root by its path) and reads what it is: the new descriptor.
+SystemResult<int> FolderTree::open_step(TreeFolder* node, int base_fd, Identity& identity) {
     const int fd = node->parent ? openat(base_fd, node->name.c_str(), kOpenFlags | O_NOFOLLOW)
                                 : openat(node->base_fd, node->name.c_str(), kOpenFlags | (node->follow ? 0 : O_NOFOLLOW));
-    if (fd < 0) {
-        error = errno;
-        return -1;
-    }
+    if (fd < 0) return SystemError(errno);
     if (!read_identity(fd, identity.id, identity.mount_root)) {
-        error = errno;
+        const int error = errno;
         ::close(fd);
-        return -1;
+        return SystemError(error);
     }
     return fd;
 }
@@ -289,7 +286,7 @@ bool FolderTree::relieve(std::unique_lock<std::mutex>& lock, size_t& waits) {
     return true;
 }
 
-OpenFolder FolderTree::open(const FolderRef& folder, int& error) {
+SystemResult<OpenFolder> FolderTree::open(const FolderRef& folder) {
     TreeFolder* target = folder.get();
     std::unique_lock lock(mutex_);
     size_t waits = 0;
@@ -312,9 +309,10 @@ OpenFolder FolderTree::open(const FolderRef& folder, int& error) {
         int failure = 0;
         for (auto it = chain.rbegin(); it != chain.rend() && failure == 0; ++it) {
             Identity identity;
-            const int fd = open_step(*it, current ? current->fd : AT_FDCWD, identity, failure);
+            const auto fd = open_step(*it, current ? current->fd : AT_FDCWD, identity);
+            if (!fd) failure = fd.error().code();
             lock.lock();
-            if (fd >= 0 && !install(*it, fd, identity)) failure = ENOENT;
+            if (fd && !install(*it, *fd, identity)) failure = ENOENT;
             if (failure == 0) {
                 if (current) unhold_locked(current);
                 current = *it;
@@ -329,17 +327,13 @@ OpenFolder FolderTree::open(const FolderRef& folder, int& error) {
         }
         if (out_of_descriptors(failure) && relieve(lock, waits)) continue;
         if (!target->keep_parent) drop_claim(target);
-        error = failure;
-        return {};
+        return SystemError(failure);
     }
 }
 
-OpenFolder FolderTree::open_parent(const OpenFolder& child, int& error) {
+SystemResult<OpenFolder> FolderTree::open_parent(const OpenFolder& child) {
     const FolderRef parent = child.folder_ ? child.folder_->parent : nullptr;
-    if (!parent) {
-        error = EINVAL;
-        return {};
-    }
+    if (!parent) return SystemError(EINVAL);
     std::unique_lock lock(mutex_);
     size_t waits = 0;
     for (;;) {
@@ -363,8 +357,7 @@ OpenFolder FolderTree::open_parent(const OpenFolder& child, int& error) {
         if (fd >= 0 && install(parent.get(), fd, identity)) return OpenFolder(this, parent);
         if (failure == 0) failure = ENOENT;
         if (out_of_descriptors(failure) && relieve(lock, waits)) continue;
-        error = failure;
-        return {};
+        return SystemError(failure);
     }
 }
 

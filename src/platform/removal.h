@@ -35,8 +35,8 @@ public:
     SystemResult<RemovalDir> open_folder(const std::filesystem::path& name) const;
 
     // Opens the sub-folder `name` as described for open_folder and makes it the root of `tree`, whose
-    // folders below it are then reached by their names; nothing on failure, with the code in `error`.
-    FolderRef enter_root(FolderTree& tree, const std::filesystem::path& name, int& error) const;
+    // folders below it are then reached by their names. The folder is never empty.
+    SystemResult<FolderRef> enter_root(FolderTree& tree, const std::filesystem::path& name) const;
 
     // These operations on a folder that a FolderTree holds open; the descriptor stays the tree's, so the
     // view must not outlive `folder`.

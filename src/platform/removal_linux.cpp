@@ -138,15 +138,10 @@ RemovalDir RemovalDir::view(const OpenFolder& folder) {
     return dir;
 }
 
-FolderRef RemovalDir::enter_root(FolderTree& tree, const std::filesystem::path& name, int& error) const {
+SystemResult<FolderRef> RemovalDir::enter_root(FolderTree& tree, const std::filesystem::path& name) const {
     const int fd = openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return nullptr;
-    }
-    FolderRef root = tree.adopt_root(fd, fd_, name);
-    if (!root) error = errno;
-    return root;
+    if (fd < 0) return SystemError(errno);
+    return tree.adopt_root(fd, fd_, name);
 }
 
 SystemResult<RemovalDir> RemovalDir::open_holder(const std::filesystem::path& path, std::filesystem::path& name,

@@ -16,9 +16,9 @@ constexpr size_t kMaxBufferedEntries = 1 << 18;
 bool is_skipped_name(const std::string& name) { return name == "node_modules" || name == ".git"; }
 
 std::optional<Listing> ReadAhead::read_listing(const PendingListing& pending) {
-    int error = 0;
-    const OpenFolder dir = tree_.open(pending.folder, error);
-    if (!dir) return std::nullopt;
+    auto opened = tree_.open(pending.folder);
+    if (!opened) return std::nullopt;
+    const OpenFolder dir = std::move(*opened);
     Listing listing;
     listing.id = dir.id();
     listing.entries = dir.list();

@@ -3,6 +3,7 @@
 
 #include "platform/dir_listing.h"
 #include "platform/path_text.h"
+#include "platform/processors.h"
 #include "scan/duplicates.h"
 #include "util/path_compare.h"
 #include "scan/read_ahead.h"
@@ -153,11 +154,15 @@ private:
         return frame;
     }
 
+    // A snapshot copies every item found so far, so one that took long is followed by a longer pause:
+    // the walk spends at most a fifth of its time on snapshots however many (and however deep) the
+    // items are.
     void report_if_due() {
         const auto now = clock_();
-        if (now - last_report_ > std::chrono::seconds(1)) {
+        if (now - last_report_ > report_gap_) {
             send(ScanPhase::Listing);
             last_report_ = clock_();
+            report_gap_ = std::max<Clock::duration>(std::chrono::seconds(1), (last_report_ - now) * 4);
         }
     }
 
@@ -292,15 +297,16 @@ private:
         if (!category && !candidate) return;
         std::filesystem::path path(dir_);
         if (!dir_is_file) path /= name;
-        if (category) items_.push_back(FoundItem{path, size, 0, *category == Category::Junk, *category, holder});
         if (candidate) {
             // A copy's folder, for the duplicate entries made from the size groups' paths.
             if (dir_is_file || dir_ != last_candidate_dir_) {
                 candidate_holders_.try_emplace(std::hash<std::string>{}(path.parent_path().native()), holder);
                 last_candidate_dir_ = dir_is_file ? std::string() : dir_;
             }
-            size_groups_[size].push_back(WalkedFile{std::move(path), info.id});
+            size_groups_[size].push_back(WalkedFile{path, info.id});
         }
+        if (category)
+            items_.push_back(FoundItem{std::move(path), size, 0, *category == Category::Junk, *category, holder});
     }
 
     struct Slot {
@@ -316,6 +322,7 @@ private:
     const detail::ScanClock& clock_;
     int64_t scan_time_ns_ = 0;
     Clock::time_point last_report_;
+    Clock::duration report_gap_ = std::chrono::seconds(1);  // more than this between two snapshots
     std::vector<Target> targets_;
     std::string dir_;  // the path of the folder being walked
     std::vector<Slot> slots_;
@@ -386,10 +393,17 @@ std::vector<FoundItem> scan_paths(const std::vector<std::filesystem::path>& root
 std::vector<FoundItem> detail::scan_paths_clocked(const std::vector<std::filesystem::path>& roots,
                                                   const ScanConfig& locations, Counter files_seen,
                                                   ScanCallback on_message, const ScanClock& clock) {
-    Walk walk(locations, std::move(files_seen), on_message, clock);
+    // The steering folders compare with the absolute roots only in the same form.
+    ScanConfig absolute_locations;
+    auto absolute_folder = [](const std::filesystem::path& folder) {
+        return folder.empty() ? folder : absolute_normal(folder);
+    };
+    if (locations.downloads) absolute_locations.downloads = absolute_folder(*locations.downloads);
+    for (const auto& folder : locations.junk_dirs) absolute_locations.junk_dirs.push_back(absolute_folder(folder));
+    for (const auto& folder : locations.user_dirs) absolute_locations.user_dirs.push_back(absolute_folder(folder));
+    Walk walk(absolute_locations, std::move(files_seen), on_message, clock);
     {
-        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        ReadAhead ahead(std::min(kListingHelpers, cores));
+        ReadAhead ahead(std::min<size_t>(kListingHelpers, usable_processors()));
         std::vector<std::filesystem::path> absolute;
         absolute.reserve(roots.size());
         for (const auto& root : roots) absolute.push_back(absolute_normal(root));

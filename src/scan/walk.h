@@ -39,10 +39,11 @@ std::vector<std::filesystem::path> distinct_roots(const std::vector<std::filesys
 std::vector<FoundItem> scan_folder(const std::filesystem::path& folder, Counter files_seen,
                                    ScanCallback on_message);
 
-// Walks the distinct roots in order, each taken in its absolute form without "." and ".." steps so that
-// it compares rightly with the steering folders (pre-order, listing order, links below a root not followed,
+// Walks the distinct roots in order, each taken in its absolute form without "." and ".." steps, as are
+// the folders of `locations`, so that they compare rightly (pre-order, listing order, links below a root not followed,
 // "node_modules" and ".git" never entered, unreadable entries skipped), adds one to `files_seen` per
-// examined regular file, sends a `Listing` snapshot at most once a second while walking and exactly
+// examined regular file, sends a `Listing` snapshot at most once a second while walking (less often
+// when snapshots take long to build: at least four times as long as the last one took) and exactly
 // one `Comparing` snapshot after the walk, then finds the duplicates and returns the final list.
 // Runs on the calling thread (hashing uses a pool joined before return); never fails.
 std::vector<FoundItem> scan_paths(const std::vector<std::filesystem::path>& roots, const ScanConfig& locations,

@@ -295,11 +295,9 @@ TEST(ForceRemove, RefusedEntriesStayAndTheFirstInListingOrderIsReturned) {
     fs::permissions(box / "locked", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
 
     int expected = 0;
-    auto reader = DirReader::open(box);
-    ASSERT_TRUE(reader.has_value());
-    while (auto entry = reader->next()) {
-        if (entry->name == "theirs.txt") expected = expected ? expected : EPERM;
-        if (entry->name == "locked") expected = expected ? expected : EACCES;
+    for (const DirEntry& entry : test::list_folder_entries(box)) {
+        if (entry.name == "theirs.txt") expected = expected ? expected : EPERM;
+        if (entry.name == "locked") expected = expected ? expected : EACCES;
     }
 
     const std::string failure = test::in_child([&]() -> std::string {

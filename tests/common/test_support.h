@@ -1,6 +1,8 @@
 // Shared test helpers: temporary folders, small files, and running a check in a child process.
 #pragma once
 
+#include "platform/folder_tree.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kovalith::test {
 
@@ -95,6 +98,14 @@ inline std::string in_child(const std::function<std::string()>& check) {
     if (!WIFEXITED(status)) return "child crashed: " + message;
     if (WEXITSTATUS(status) != 0 && message.empty()) return "child failed";
     return message;
+}
+
+// The entries of the folder at `path` in listing order (a final link there followed); none when it
+// cannot be listed.
+inline std::vector<DirEntry> list_folder_entries(const std::filesystem::path& path) {
+    FolderTree tree;
+    const auto open = tree.open(tree.root(path, true));
+    return open ? open->list() : std::vector<DirEntry>{};
 }
 
 // Drops to the unprivileged user 65534 (nobody) in a child, so permission refusals happen even when

@@ -222,9 +222,8 @@ TEST(DiskMap, EqualSizesKeepListingOrderAndNamesAreLossy) {
     test::write_file(dir / "biggest", "larger than the rest");
     test::write_file(dir / std::filesystem::path("bad\xFFname"), "");
     std::vector<std::string> listing;
-    auto reader = DirReader::open(dir.path);
-    while (auto entry = reader->next()) {
-        if (entry->info.size == 4) listing.push_back(entry->name.string());
+    for (const DirEntry& entry : test::list_folder_entries(dir.path)) {
+        if (entry.info.size == 4) listing.push_back(entry.name.string());
     }
     auto counter = make_counter();
     const DirNode root = build_diskmap(dir.path, counter);
@@ -354,6 +353,29 @@ void remove_chain(const std::filesystem::path& root, int depth) {
 }
 
 }  // namespace
+
+TEST(DiskMap, WalksWithNoMoreThreadsThanTheProcessorsItMayUse) {
+    EXPECT_GE(default_walk_threads(), 1u);
+    EXPECT_LE(default_walk_threads(), 8u);
+    const std::string failure = test::in_child([]() -> std::string {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return "sched_getaffinity failed";
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &two);
+                ++kept;
+            }
+        }
+        if (sched_setaffinity(0, sizeof two, &two) != 0) return "sched_setaffinity failed";
+        const unsigned threads = default_walk_threads();
+        if (threads < 1 || threads > 2) return "walk threads on two processors: " + std::to_string(threads);
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+}
 
 TEST(DiskMap, TenThousandDeepChainIsWalkedToTheBottom) {
     test::TempDir dir;

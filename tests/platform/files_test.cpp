@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <functional>
-#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,54 +23,20 @@ std::set<std::string> names_in(const std::filesystem::path& folder) {
 
 }  // namespace
 
-TEST(DirReader, ListsEntriesWithKindsAndSizesWithoutFollowingLinks) {
+TEST(File, ReadsFromWhereItWasMovedTo) {
     test::TempDir dir;
-    test::write_file(dir / "a.txt", "12345");
-    std::filesystem::create_directory(dir / "sub");
-    std::filesystem::create_symlink(dir / "sub", dir / "link");
-    std::filesystem::path odd("bad\xFFname");
-    test::write_file(dir / odd, "x");
-
-    auto reader = DirReader::open(dir.path);
-    ASSERT_TRUE(reader.has_value());
-    std::map<std::string, EntryInfo> seen;
-    while (auto entry = reader->next()) seen[entry->name.native()] = entry->info;
-    ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen["a.txt"].kind, EntryKind::File);
-    EXPECT_EQ(seen["a.txt"].size, 5u);
-    EXPECT_EQ(seen["sub"].kind, EntryKind::Dir);
-    EXPECT_EQ(seen["link"].kind, EntryKind::Link);
-    EXPECT_EQ(seen[odd.native()].size, 1u);
-
-    EXPECT_FALSE(DirReader::open(dir / "a.txt").has_value());
-    EXPECT_FALSE(DirReader::open(dir / "missing").has_value());
-    // A root given as a link is followed.
-    EXPECT_TRUE(DirReader::open(dir / "link").has_value());
-    EXPECT_FALSE(DirReader::open(dir / "link", false).has_value());
-    EXPECT_TRUE(DirReader::open(dir / "sub", false).has_value());
-    EXPECT_EQ(entry_info(dir / "link", false)->kind, EntryKind::Link);
-    EXPECT_EQ(entry_info(dir / "link", true)->kind, EntryKind::Dir);
-}
-
-TEST(DirReader, OpensSubfoldersRelativelyAndNeverThroughALink) {
-    test::TempDir dir;
-    test::write_file(dir / "sub" / "inner.txt", "abc");
-    test::write_file(dir / "plain.txt", "x");
-    std::filesystem::create_symlink(dir / "sub", dir / "link");
-
-    auto reader = DirReader::open(dir.path);
-    ASSERT_TRUE(reader.has_value());
-    auto child = reader->open_child("sub");
-    ASSERT_TRUE(child.has_value());
-    auto entry = child->next();
-    ASSERT_TRUE(entry.has_value());
-    EXPECT_EQ(entry->name, "inner.txt");
-    EXPECT_EQ(entry->info.size, 3u);
-    EXPECT_FALSE(child->next().has_value());
-
-    EXPECT_FALSE(reader->open_child("link").has_value());
-    EXPECT_FALSE(reader->open_child("plain.txt").has_value());
-    EXPECT_FALSE(reader->open_child("missing").has_value());
+    test::write_file(dir / "f", "0123456789");
+    uint64_t size = 0;
+    auto file = File::open_regular(dir / "f", size);
+    ASSERT_TRUE(file);
+    char buffer[16] = {};
+    for (const auto& [offset, rest] : {std::pair<uint64_t, std::string>{7, "789"}, {0, "0123456789"}, {10, ""}, {25, ""}}) {
+        EXPECT_EQ(file->seek(offset), std::nullopt) << offset;
+        const auto got = file->read(buffer, sizeof buffer);
+        ASSERT_TRUE(got) << offset;
+        EXPECT_EQ(std::string(buffer, *got), rest) << offset;
+    }
+    EXPECT_EQ(file->seek(uint64_t{1} << 63), SystemError(EINVAL));
 }
 
 TEST(WriteFileAtomic, ReplacesWholeAndLeavesNoTemporaryFile) {

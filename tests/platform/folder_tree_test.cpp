@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 
 namespace kovalith {
 
@@ -22,6 +23,31 @@ std::vector<std::string> names(const OpenFolder& folder) {
 
 }  // namespace
 
+TEST(FolderTree, ListsEntriesWithKindsAndSizesWithoutFollowingLinks) {
+    test::TempDir dir;
+    test::write_file(dir / "a.txt", "12345");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(dir / "sub", dir / "link");
+    const fs::path odd("bad\xFFname");
+    test::write_file(dir / odd, "x");
+
+    FolderTree tree;
+    const auto open = tree.open(tree.root(dir.path, false));
+    ASSERT_TRUE(open) << open.error().text();
+    std::map<std::string, EntryInfo> seen;
+    int error = -1;
+    for (const DirEntry& entry : open->list(&error)) seen[entry.name.native()] = entry.info;
+    EXPECT_EQ(error, 0);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen["a.txt"].kind, EntryKind::File);
+    EXPECT_EQ(seen["a.txt"].size, 5u);
+    EXPECT_EQ(seen["sub"].kind, EntryKind::Dir);
+    EXPECT_EQ(seen["link"].kind, EntryKind::Link);
+    EXPECT_EQ(seen[odd.native()].size, 1u);
+    EXPECT_EQ(entry_info(dir / "link", false)->kind, EntryKind::Link);
+    EXPECT_EQ(entry_info(dir / "link", true)->kind, EntryKind::Dir);
+}
+
 // Forty subfolders known at once, in a tree that keeps a single descriptor beside the one in use: the
 // parent's is closed and reopened by its name for each of them, and every subfolder is still listed.
 TEST(FolderTree, KeepsFewDescriptorsAndReopensFoldersByTheirNames) {
@@ -31,21 +57,20 @@ TEST(FolderTree, KeepsFewDescriptorsAndReopensFoldersByTheirNames) {
     const FolderRef root = tree.root(dir.path, true);
     const FolderRef a = tree.child(root, "a");
     const FolderRef b = tree.child(a, "b");
-    int error = 0;
     std::vector<FolderRef> subfolders;
     {
-        const OpenFolder open = tree.open(b, error);
-        ASSERT_TRUE(open) << error;
-        for (const DirEntry& entry : open.list()) subfolders.push_back(tree.child(b, entry.name));
+        const auto open = tree.open(b);
+        ASSERT_TRUE(open) << open.error().text();
+        for (const DirEntry& entry : open->list()) subfolders.push_back(tree.child(b, entry.name));
     }
     ASSERT_EQ(subfolders.size(), 40u);
     // Other folders of the tree push `b` out of its kept descriptors.
     std::vector<FolderRef> others;
     for (int i = 0; i < 40; ++i) {
         others.push_back(tree.child(subfolders[static_cast<size_t>(i)], "missing"));
-        OpenFolder open = tree.open(subfolders[static_cast<size_t>(i)], error);
-        ASSERT_TRUE(open) << "subfolder " << i << ": " << error;
-        EXPECT_EQ(names(open), std::vector<std::string>{"f"});
+        const auto open = tree.open(subfolders[static_cast<size_t>(i)]);
+        ASSERT_TRUE(open) << "subfolder " << i << ": " << open.error().text();
+        EXPECT_EQ(names(*open), std::vector<std::string>{"f"});
         EXPECT_LE(tree.open_count(), 2u);
     }
 }
@@ -57,11 +82,10 @@ TEST(FolderTree, NeverOpensThroughALinkBelowTheRoot) {
     fs::create_directory_symlink(dir / "real", dir / "link");
     FolderTree tree;
     const FolderRef root = tree.root(dir / "link", true);  // a root given as a link is followed
-    int error = 0;
     {
-        const OpenFolder open = tree.open(root, error);
+        const auto open = tree.open(root);
         ASSERT_TRUE(open);
-        EXPECT_EQ(names(open), std::vector<std::string>{"inside"});
+        EXPECT_EQ(names(*open), std::vector<std::string>{"inside"});
     }
     const FolderRef top = tree.root(dir.path, true);
     struct Case {
@@ -69,11 +93,12 @@ TEST(FolderTree, NeverOpensThroughALinkBelowTheRoot) {
         int error;
     };
     for (const Case& c : {Case{"link", ENOTDIR}, Case{"plain", ENOTDIR}, Case{"missing", ENOENT}}) {
-        error = 0;
-        EXPECT_FALSE(tree.open(tree.child(top, c.name), error)) << c.name;
-        EXPECT_EQ(error, c.error) << c.name;
+        const auto open = tree.open(tree.child(top, c.name));
+        ASSERT_FALSE(open) << c.name;
+        EXPECT_EQ(open.error(), SystemError(c.error)) << c.name;
     }
-    EXPECT_FALSE(tree.open(tree.root(dir / "link", false), error));
+    for (const char* name : {"link", "plain", "missing"}) EXPECT_FALSE(tree.open(tree.root(dir / name, false))) << name;
+    EXPECT_TRUE(tree.open(tree.root(dir / "real", false)));
 }
 
 // A folder that was opened once and then replaced by another folder of the same name is gone: the
@@ -84,21 +109,25 @@ TEST(FolderTree, AFolderReplacedUnderItsNameIsNotReopened) {
     FolderTree tree(1);
     const FolderRef root = tree.root(dir.path, true);
     const FolderRef sub = tree.child(root, "sub");
-    int error = 0;
-    ASSERT_TRUE(tree.open(sub, error));
+    ASSERT_TRUE(tree.open(sub));
     EXPECT_EQ(tree.open_count(), 0u) << "nothing is kept once no subfolder wants a descriptor";
     fs::rename(dir / "sub", dir / "moved");
     test::write_file(dir / "sub" / "second", "x");
-    EXPECT_FALSE(tree.open(sub, error));
-    EXPECT_EQ(error, ENOENT);
+    const auto replaced = tree.open(sub);
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error(), SystemError(ENOENT));
 
     // The parent of an open folder is reached through "..", and only while it is still that parent.
     const FolderRef moved_sub = tree.child(root, "moved");
-    const OpenFolder moved = tree.open(moved_sub, error);
+    const auto moved = tree.open(moved_sub);
     ASSERT_TRUE(moved);
-    const OpenFolder parent = tree.open_parent(moved, error);
+    const auto parent = tree.open_parent(*moved);
     ASSERT_TRUE(parent);
-    EXPECT_EQ(parent.id(), tree.open(root, error).id());
+    EXPECT_EQ(parent->id(), tree.open(root)->id());
+    const auto root_open = tree.open(root);
+    const auto above_root = tree.open_parent(*root_open);
+    ASSERT_FALSE(above_root);
+    EXPECT_EQ(above_root.error(), SystemError(EINVAL));
 }
 
 }  // namespace kovalith

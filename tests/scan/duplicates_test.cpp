@@ -136,6 +136,33 @@ TEST(FindDuplicates, ACandidateReplacedAfterTheWalkIsDropped) {
     }
 }
 
+// Files whose first 64 KiB agree are told apart by any later byte: the first byte after the prefix, the
+// last one, one beyond the read buffer; and copies stay grouped whatever their length.
+TEST(FindDuplicates, FilesAgreeingInTheirFirst64KiBAreComparedByTheRest) {
+    const struct {
+        size_t size;
+        size_t changed_at;  // where the second file differs from the first; `size` for an identical copy
+    } cases[] = {
+        {65537, 65536}, {65537, 65537}, {70000, 65536}, {70000, 69999},
+        {300000, 131072 + 65536}, {300000, 299999}, {300000, 300000}, {65536 + 131072, 65536 + 131072},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, changed at " << c.changed_at);
+        test::TempDir tmp;
+        std::string content(c.size, 'p');
+        for (size_t i = 0; i < content.size(); i += 7) content[i] = static_cast<char>('a' + i % 23);
+        test::write_file(tmp / "a", content);
+        test::write_file(tmp / "c", content);
+        if (c.changed_at < c.size) content[c.changed_at] ^= 1;
+        test::write_file(tmp / "b", content);
+        const auto groups = find_duplicate_groups(SizeGroups{{c.size, walked({tmp / "a", tmp / "b", tmp / "c"})}});
+        const std::vector<PathGroup> expected =
+            c.changed_at < c.size ? std::vector<PathGroup>{{tmp / "a", tmp / "c"}}
+                                  : std::vector<PathGroup>{{tmp / "a", tmp / "b", tmp / "c"}};
+        EXPECT_EQ(groups, expected) << describe(groups);
+    }
+}
+
 // The parallel pipeline must give exactly what one file after the other gives.
 TEST(FindDuplicates, PoolMatchesSequentialPipeline) {
     test::TempDir tmp;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace kovalith {
 
@@ -128,6 +129,37 @@ TEST(ScanRoots, RelativeOrDottedRootsCompareWithDownloadsInTheirAbsoluteForm) {
             if (run.files_seen != 1 || run.items.size() != 1 || run.items[0].category != Category::OldDownload ||
                 run.items[0].path != home / "Downloads/sub/b.bin")
                 return std::string(root) + ": " + describe(run.items);
+        }
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+}
+
+// A library caller may give the steering folders relative to the current folder, as it may the roots.
+TEST(ScanRoots, RelativeLocationsAreTakenInTheirAbsoluteForm) {
+    test::TempDir tmp;
+    const fs::path home = tmp.path;
+    make_file(home / "Downloads/old.bin", 1000);
+    test::set_mtime(home / "Downloads/old.bin", test::now_ns() - 100LL * 86400 * 1000000000);
+    make_file(home / "tmp/sub/x.bin", 300);
+    make_file(home / "Documents/a/c.bin", 40000, 'c');
+    make_file(home / "Documents/b/c.bin", 40000, 'c');
+    ScanConfig config;
+    config.downloads = "Downloads";
+    config.junk_dirs = {"./tmp"};
+    config.user_dirs = {"Documents/a/..", "Downloads"};
+    const std::string failure = test::in_child([&]() -> std::string {
+        if (chdir(home.c_str()) != 0) return "chdir failed";
+        for (const fs::path& root : {fs::path("."), home}) {
+            const auto run = run_scan({root}, config);
+            const FoundItem* old = find_item(run.items, home / "Downloads/old.bin");
+            const FoundItem* junk = find_item(run.items, home / "tmp/sub");
+            const FoundItem* second = find_item(run.items, home / "Documents/b/c.bin");
+            if (!old || old->category != Category::OldDownload) return root.string() + ", old download: " + describe(run.items);
+            if (!junk || junk->category != Category::Junk || junk->size != 300) return root.string() + ", junk: " + describe(run.items);
+            if (!second || second->category != Category::Duplicate || !second->selected)
+                return root.string() + ", copy in Documents: " + describe(run.items);
+            if (run.items.size() != 4) return root.string() + ": " + describe(run.items);
         }
         return "";
     });
@@ -441,6 +473,24 @@ TEST(ScanWalk, FilesBelowPathsLongerThanTheSystemAcceptsAreFound) {
     EXPECT_EQ(force_remove(tmp / name), std::nullopt);
 }
 
+// A chain of 5,000 folders (a path of over 10,000 bytes), each with a small file, and a junk file at the
+// bottom: every file is counted and the bottom one is found with its whole path.
+TEST(ScanWalk, DeepChainIsWalkedToTheBottom) {
+    test::TempDir tmp;
+    constexpr size_t kDepth = 5000;
+    ASSERT_TRUE(test::make_deep_chain(tmp.path, kDepth, "d", [](int folder, size_t level) {
+        test::write_at(folder, level == kDepth ? "bottom.log" : "f.txt", "12345");
+    }));
+    const auto run = run_scan({tmp.path}, ScanConfig{});
+    EXPECT_EQ(run.files_seen, kDepth + 1);
+    ASSERT_EQ(run.items.size(), 1u) << "only the bottom file is junk";
+    const std::string& found = run.items[0].path.native();
+    EXPECT_EQ(found.size(), tmp.path.native().size() + 2 * kDepth + std::string("/bottom.log").size());
+    EXPECT_TRUE(found.ends_with("/d/d/bottom.log"));
+    EXPECT_EQ(run.items[0].category, Category::Junk);
+    EXPECT_EQ(force_remove(tmp / "d"), std::nullopt);
+}
+
 TEST(ScanWalk, UnreadableFolderIsPassedOver) {
     test::TempDir tmp;
     fs::permissions(tmp.path, fs::perms::all);
@@ -538,6 +588,47 @@ TEST(ScanMessages, AWalkOfMoreThanASecondSendsListingSnapshots) {
         }
         EXPECT_EQ(messages.back().items.size(), 6u) << describe(messages.back().items);
         EXPECT_EQ(items.size(), 8u) << describe(items);
+    }
+}
+
+// A snapshot that takes long to build (here: its delivery moves the clock on by five seconds) is
+// followed by a pause four times as long, so a walk with many or deep items does not spend its time on
+// snapshots.
+TEST(ScanMessages, SlowSnapshotsAreSentLessOften) {
+    test::TempDir tmp;
+    const fs::path root = tmp / "root";
+    for (int i = 0; i < 12; ++i) make_file(root / ("d" + std::to_string(i)) / "x.log", 300);
+    using namespace std::chrono_literals;
+    const auto start = std::chrono::steady_clock::time_point{};
+    for (const auto snapshot_cost : {std::chrono::steady_clock::duration(0), std::chrono::steady_clock::duration(5s)}) {
+        SCOPED_TRACE(testing::Message() << "snapshot cost " << snapshot_cost.count());
+        auto now = start;
+        bool sent = false;
+        std::vector<ScanMsg> messages;
+        // Every reading of the clock is 1.1 s after the one before, as if each entry took that long,
+        // except the first one after a message, which shows only the snapshot's own cost.
+        (void)detail::scan_paths_clocked(
+            {root}, ScanConfig{}, make_counter(),
+            [&](ScanMsg msg) {
+                messages.push_back(std::move(msg));
+                now += snapshot_cost;
+                sent = true;
+            },
+            [&] {
+                if (!std::exchange(sent, false)) now += 1100ms;
+                return now;
+            });
+        const size_t listings = messages.size() - 1;
+        if (snapshot_cost == std::chrono::steady_clock::duration(0)) {
+            // 25 entries (the root, 12 folders, 12 files), each more than a second after the last.
+            EXPECT_EQ(listings, 25u);
+        } else {
+            // After each snapshot, more than 20 s (over 14 readings) pass before the next.
+            EXPECT_GE(listings, 1u);
+            EXPECT_LE(listings, 2u);
+        }
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().phase, ScanPhase::Comparing);
     }
 }
 

@@ -31,24 +31,34 @@ SystemResult<File> File::create(const std::filesystem::path& path, unsigned perm
     return file;
 }
 
-SystemResult<File> File::open_regular(const std::filesystem::path& path, uint64_t& size) {
+namespace {
+
+// Opens `path` for reading, never through a link at its end and never waiting (a FIFO), and accepts only
+// a regular file, whose status is left in `st`.
+SystemResult<int> open_regular_fd(const std::filesystem::path& path, struct stat& st) {
     const int fd = open_any_length(path.native(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return SystemError(errno);
-    File file(fd);
-    struct stat st;
-    if (fstat(fd, &st) != 0) return SystemError(errno);
-    if (!S_ISREG(st.st_mode)) return SystemError(EINVAL);
+    const int code = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (code == 0) return fd;
+    close(fd);
+    return SystemError(code);
+}
+
+}  // namespace
+
+SystemResult<File> File::open_regular(const std::filesystem::path& path, uint64_t& size) {
+    struct stat st {};
+    const auto fd = open_regular_fd(path, st);
+    if (!fd) return fd.error();
     size = static_cast<uint64_t>(st.st_size);
-    return file;
+    return File(*fd);
 }
 
 SystemResult<File> File::open_found(const std::filesystem::path& path, const NodeId& id, uint64_t size) {
-    const int fd = open_any_length(path.native(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) return SystemError(errno);
-    File file(fd);
-    struct stat st;
-    if (fstat(fd, &st) != 0) return SystemError(errno);
-    if (!S_ISREG(st.st_mode)) return SystemError(EINVAL);
+    struct stat st {};
+    const auto fd = open_regular_fd(path, st);
+    if (!fd) return fd.error();
+    File file(*fd);
     const NodeId found{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     if (found != id || static_cast<uint64_t>(st.st_size) != size) return SystemError(ENOENT);
     return file;

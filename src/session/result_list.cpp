@@ -2,7 +2,9 @@
 #include "session/result_list.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "scan/selection.h"
@@ -36,17 +38,26 @@ void take(Totals& totals, const FoundItem& item) {
 // Lists at least this long are freed on a thread of their own.
 constexpr size_t kReleaseAside = 10'000;
 
+// How long the lists stop coming before the freed pages go back to the system.
+constexpr std::chrono::seconds kSettleBeforeTrim{2};
+
 // Frees a list that is no longer shown. Freeing a long one (every path's text and components) takes
 // tens of milliseconds, which a frame should not wait for; nothing else refers to its items. Its pages
-// then go back to the system, so that an idle program does not keep the memory of every snapshot.
+// then go back to the system, so that an idle program does not keep the memory of every snapshot. That
+// hand-back holds the allocator's locks while it walks the heap, which would stall the UI thread's own
+// allocations while lists still arrive (a scan sends one a second), so it waits until no list has been
+// freed for a while, and only the last release of a run does it.
 void release(std::vector<FoundItem>&& list) {
     if (list.size() < kReleaseAside) {
         std::vector<FoundItem>().swap(list);
         return;
     }
-    spawn_detached([dropped = std::make_shared<std::vector<FoundItem>>(std::move(list))]() mutable {
+    static std::atomic<uint64_t> releases{0};
+    const uint64_t mine = ++releases;
+    spawn_detached([dropped = std::make_shared<std::vector<FoundItem>>(std::move(list)), mine]() mutable {
         dropped.reset();
-        return_free_memory();
+        std::this_thread::sleep_for(kSettleBeforeTrim);
+        if (releases.load() == mine) return_free_memory();
     });
 }
 

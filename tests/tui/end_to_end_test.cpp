@@ -241,6 +241,13 @@ public:
         }
     }
 
+    // Sends keys that answer the dialog now on screen, after a pause: a dialog takes no keys in its
+    // first moments, so that keys typed before it showed cannot answer it.
+    void answer(const std::vector<std::string>& names) {
+        std::this_thread::sleep_for(milliseconds(400));
+        keys(names);
+    }
+
     // Waits up to 30 s until the screen satisfies the check; returns the last screen seen.
     bool wait_for(const std::function<bool(const std::string&)>& check, std::string& seen) {
         for (int i = 0; i < 600; ++i) {
@@ -292,7 +299,7 @@ TEST(EndToEnd, SizesKeepTheirPointUnderATurkishLocale) {
     ASSERT_TRUE(tmux.start_program(h, work, "tr_TR.UTF-8"));
     std::string seen;
     ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, " Onay "); }, seen)) << seen;
-    tmux.keys({"h"});
+    tmux.answer({"h"});
     ASSERT_TRUE(tmux.wait_for(
         [](const std::string& s) {
             return has(s, "Gereksiz dosyalar (1, 1.5 KB)") &&
@@ -321,7 +328,7 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
     // First start: the consent question; other keys leave it open.
     ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, " Onay ") && has(s, "Anonim kullanım"); }, seen))
         << seen;
-    tmux.keys({"x", "Down"});
+    tmux.answer({"x", "Down"});
     ASSERT_TRUE(has(tmux.screen(), " Onay "));
     tmux.keys({"h"});
     const std::string title = "Kovalith by orsaley  " + work.string();
@@ -353,7 +360,7 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
     // Clean: the junk goes for good, the copy to the fake home's trash.
     tmux.keys({"d"});
     ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "2 öğe (40.0 KB) temizlenecek"); }, seen)) << seen;
-    tmux.keys({"e"});
+    tmux.answer({"e"});
     ASSERT_TRUE(tmux.wait_for(
         [](const std::string& s) { return has(line(s, 22), "Seçili: 0 dosya — Kazanılacak alan: 0 B   2 öğe temizlendi (40.0 KB)"); },
         seen))
@@ -401,7 +408,7 @@ TEST_F(OnTwoJunkFiles, ModifiedKeysCountAsTheKeyItself) {
     tmux.keys({"S-Left", "S-Right", "M-d"});
     ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "1 öğe (1 B) temizlenecek"); }, seen)) << seen;
     EXPECT_TRUE(has(line(seen, 3), "[ ]        2 B  ")) << seen;
-    tmux.keys({"Escape"});
+    tmux.answer({"Escape"});
     ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Vazgeçildi") && !has(s, " Onay "); }, seen))
         << seen;
     EXPECT_TRUE(fs::exists(work / "a.tmp"));

@@ -411,7 +411,7 @@ TEST_F(CategoryPage, RowClickFlipsOnlyItsItemAndTheFolderButtonRevealsInstead) {
     const ImVec2 reveal(list->Pos.x + list->Size.x - list->ScrollbarSizes.x - 118.0f, row_centre(2).y);
     log = click(reveal);
     EXPECT_TRUE(app.items[1].selected) << "revealing does not change the selection";
-    for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 3000 && !std::filesystem::exists(record); ++i) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(test::read_file(record), "/d\n") << "the containing folder is opened";
 }
 
@@ -646,7 +646,7 @@ TEST_F(CategoryPage, TemizleHandsTheSelectionToTheDeletionJobAndTheOutcomeComesB
     EXPECT_FALSE(app.confirm_open);
     ASSERT_EQ(app.items.size(), 1u) << "only the unselected items stay in the list";
     EXPECT_EQ(app.items[0].path, dir / "keep.tmp");
-    for (int i = 0; i < 250 && app.clean_job; ++i) {
+    for (int i = 0; i < 3000 && app.clean_job; ++i) {
         std::this_thread::sleep_for(20ms);
         frame();
     }

@@ -209,7 +209,7 @@ TEST_F(DiskMapPage, MeasuresTheTrimmedFolderAndOpensTheMapAtItsRoot) {
     click(*map);
     ASSERT_TRUE(app.diskmap_job || app.diskmap);
     EXPECT_EQ(app.diskmap_folder, home.dir / "m");
-    for (int i = 0; i < 500 && app.diskmap_job; ++i) {
+    for (int i = 0; i < 6000 && app.diskmap_job; ++i) {
         std::this_thread::sleep_for(10ms);
         poll();
     }

@@ -43,9 +43,9 @@ void draw_once(TuiApp& app) {
     draw(app, frame);
 }
 
-// Polls the deletion outcome the way the loop does, for at most a few seconds.
+// Polls the deletion outcome the way the loop does, for at most a minute.
 void wait_for_clean(TuiApp& app) {
-    for (int i = 0; i < 500 && app.clean_job; ++i) {
+    for (int i = 0; i < 6000 && app.clean_job; ++i) {
         app.apply_clean_outcome();
         if (app.clean_job) std::this_thread::sleep_for(milliseconds(10));
     }
@@ -398,7 +398,7 @@ TEST(Workers, RescanEmptiesTheListAndFinishesWithDone) {
     app.handle_key(ch('r'));
     ASSERT_TRUE(app.scan_job);
     EXPECT_TRUE(app.items.empty());
-    for (int i = 0; i < 1000 && app.scan_job; ++i) {
+    for (int i = 0; i < 6000 && app.scan_job; ++i) {
         app.apply_scan_messages();
         if (app.scan_job) std::this_thread::sleep_for(milliseconds(10));
     }

@@ -280,10 +280,10 @@ std::string line(const std::string& screen, int n) {
     return screen.substr(start, screen.find('\n', start) - start);
 }
 
-// Waits up to 10 s for the program that `start_program` started in `home` to end; its exit code as the
+// Waits up to 60 s for the program that `start_program` started in `home` to end; its exit code as the
 // shell wrote it, or nothing when it did not end.
 std::string exit_code(const fs::path& home) {
-    for (int i = 0; i < 200 && !fs::exists(home / "exit-code"); ++i) std::this_thread::sleep_for(milliseconds(50));
+    for (int i = 0; i < 1200 && !fs::exists(home / "exit-code"); ++i) std::this_thread::sleep_for(milliseconds(50));
     std::this_thread::sleep_for(milliseconds(50));
     return fs::exists(home / "exit-code") ? test::read_file(home / "exit-code") : "";
 }

@@ -58,7 +58,8 @@ public:
         : name_(std::move(name)), path_(std::move(object_path)), xml_(std::move(xml)), handle_(std::move(handle)),
           context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
         thread_ = std::thread([this, address] { run(address); });
-        // The thread always gets this far: the bus calls it makes have time limits of their own.
+        // The thread always gets this far: connecting to a socket without a daemon fails at once, and the
+        // name request has a time limit of its own.
         std::unique_lock lock(mutex_);
         ready_cv_.wait(lock, [this] { return ready_; });
     }

@@ -28,12 +28,16 @@ constexpr int kMarkerWaitMs = 25;
 
 std::atomic<bool> g_console_prepared{false};
 std::terminate_handler g_previous_terminate = nullptr;
+// What leaves the program's console settings, made once the console is prepared: a fatal signal may
+// come on any thread while the UI thread is inside curses, so the way out uses no curses call.
+std::string g_leave_bytes;
 
-// Leaves raw mode, bracketed paste and the alternate screen once, from wherever a fatal error is noticed.
+// Leaves raw mode, bracketed paste, the keypad mode and the alternate screen once, from wherever a fatal
+// error is noticed (also a signal handler on any thread): the kept line modes and the bytes made at start.
 void restore_console() {
     if (!g_console_prepared.exchange(false)) return;
-    endwin();
-    console_write(kPasteOff);
+    console_restore_modes();
+    console_write(g_leave_bytes);
 }
 
 extern "C" void on_fatal_signal(int sig) {
@@ -120,9 +124,12 @@ CursesTerminal::CursesTerminal() : decoder_(function_key) {}
 
 bool CursesTerminal::start() {
     install_crash_hook();
+    console_keep_modes();
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr) return false;
     set_term(screen);
+    g_leave_bytes = capability("sgr0", "\033[m") + capability("cnorm", "") + capability("rmkx", "") +
+                    capability("rmcup", "") + std::string(kPasteOff);
     g_console_prepared = true;
     if (raw() == ERR || noecho() == ERR || keypad(stdscr, TRUE) == ERR) {
         restore_console();

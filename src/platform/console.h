@@ -14,7 +14,14 @@ enum class ConsoleInput {
 ConsoleInput console_input_state();
 
 // Writes all the bytes to standard output, going on after interruptions and partial writes. False when
-// the output refused them.
+// the output refused them. Safe in a signal handler.
 bool console_write(std::string_view bytes);
+
+// Keeps the line modes of the console on standard input as they are now, for console_restore_modes.
+void console_keep_modes();
+
+// Puts back the modes console_keep_modes kept; nothing when it never kept any. Safe in a signal handler
+// and on any thread.
+void console_restore_modes();
 
 }  // namespace kovalith

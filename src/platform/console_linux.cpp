@@ -1,11 +1,20 @@
 // The console on Linux.
 #include "platform/console.h"
 
+#include <atomic>
 #include <cerrno>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace kovalith {
+
+namespace {
+
+termios g_kept_modes{};
+std::atomic<bool> g_modes_kept{false};
+
+}  // namespace
 
 ConsoleInput console_input_state() {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
@@ -25,6 +34,14 @@ bool console_write(std::string_view bytes) {
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+void console_keep_modes() {
+    if (tcgetattr(STDIN_FILENO, &g_kept_modes) == 0) g_modes_kept = true;
+}
+
+void console_restore_modes() {
+    if (g_modes_kept) tcsetattr(STDIN_FILENO, TCSANOW, &g_kept_modes);
 }
 
 }  // namespace kovalith

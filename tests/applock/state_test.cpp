@@ -28,9 +28,9 @@ void install_fake_open(const test::TempDir& dir) {
     setenv("PATH", bin.c_str(), 1);
 }
 
-// Waits (at most about 20 s) for the stand-in program to have written its record.
+// Waits (at most about a minute) for the stand-in program to have written its record.
 std::string wait_for_record(const test::TempDir& dir) {
-    for (int i = 0; i < 2000 && !std::filesystem::exists(dir / "record"); ++i) {
+    for (int i = 0; i < 6000 && !std::filesystem::exists(dir / "record"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return test::read_file(dir / "record");

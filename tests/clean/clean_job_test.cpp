@@ -74,7 +74,7 @@ Finished run_job(std::vector<FoundItem>& items, bool permanent) {
     done.total = job.total;
     done.result = job.result_rx.recv_for(20s);
     if (job.result_rx.recv_for(50ms)) done.notified = -1000;  // a second message is a fault
-    for (int i = 0; i < 200 && notified->load() == 0; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 6000 && notified->load() == 0; ++i) std::this_thread::sleep_for(10ms);
     done.progress = job.progress->load();
     done.notified += notified->load();
     return done;

@@ -201,9 +201,11 @@ TEST(ForceRemove, DeepTreeMovedAwayMidWalkNeverReachesItsNewSurroundings) {
 }
 
 TEST(ForceRemove, DeepTreesNeitherExhaustTheStackNorTheDescriptors) {
-    test::TempDir dir;
+    test::TempDir dir(test::memory_folder());
     make_chain(dir / "deep", 6000);  // paths far longer than the system accepts
-    EXPECT_EQ(force_remove(dir / "deep"), std::nullopt);
+    std::optional<SystemError> error = SystemError::other("not run");
+    ASSERT_TRUE(test::on_small_stack(test::kSmallStack, [&] { error = force_remove(dir / "deep"); }));
+    EXPECT_EQ(error, std::nullopt) << "removed on a stack that holds no call per level";
     EXPECT_FALSE(present(dir / "deep"));
 
     make_chain(dir / "few", 300);
@@ -224,7 +226,7 @@ TEST(ForceRemove, DeepTreeIsRemovedWhenTheProcessRunsOutOfDescriptors) {
     // The sanitizers' own checks open pipes, which fail when nothing is left to the process.
     GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
 #endif
-    test::TempDir dir;
+    test::TempDir dir(test::memory_folder());
     fs::create_directory(dir / "deep");
     ASSERT_TRUE(test::make_deep_chain(dir / "deep", 3000, "d", [](int folder, size_t level) {
         test::write_at(folder, "f", "x");

@@ -32,7 +32,8 @@ struct PrivateBus {
         const std::string listen = "--address=" + address;
         std::vector<const char*> argv{"dbus-daemon", "--session", "--nofork", "--nopidfile", listen.c_str(), nullptr};
         if (posix_spawnp(&pid, "dbus-daemon", nullptr, nullptr, const_cast<char**>(argv.data()), environ) != 0) pid = -1;
-        for (int i = 0; i < 250 && pid > 0 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(20ms);
+        // Up to a minute for the socket: a loaded machine can be slow to start the daemon.
+        for (int i = 0; i < 3000 && pid > 0 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(20ms);
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     }
     ~PrivateBus() { stop(); }
@@ -54,15 +55,30 @@ public:
     using Handler = std::function<GVariant*(const std::string& method, GVariant* params)>;
 
     BusService(const std::string& address, std::string name, std::string object_path, std::string xml, Handler handle)
-        : name_(std::move(name)), path_(std::move(object_path)), xml_(std::move(xml)), handle_(std::move(handle)) {
-        using namespace std::chrono_literals;
+        : name_(std::move(name)), path_(std::move(object_path)), xml_(std::move(xml)), handle_(std::move(handle)),
+          context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
         thread_ = std::thread([this, address] { run(address); });
+        // The thread always gets this far: connecting to a socket without a daemon fails at once, and the
+        // name request has a time limit of its own.
         std::unique_lock lock(mutex_);
-        ready_cv_.wait_for(lock, 5s, [this] { return ready_; });
+        ready_cv_.wait(lock, [this] { return ready_; });
     }
+    // The quit goes to the service's thread as a source of its context: a quit called straight away
+    // could come before the loop runs, and the run would then never end.
     ~BusService() {
-        if (loop_ != nullptr) g_main_loop_quit(loop_);
+        GSource* quit = g_idle_source_new();
+        g_source_set_callback(
+            quit,
+            [](gpointer loop) {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_, nullptr);
+        g_source_attach(quit, context_);
+        g_source_unref(quit);
         thread_.join();
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
     }
     BusService(const BusService&) = delete;
     BusService& operator=(const BusService&) = delete;
@@ -79,9 +95,7 @@ public:
 
 private:
     void run(const std::string& address) {
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        loop_ = g_main_loop_new(context, FALSE);
+        g_main_context_push_thread_default(context_);
         bus_ = g_dbus_connection_new_for_address_sync(
             address.c_str(),
             static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -121,16 +135,15 @@ private:
             g_dbus_connection_close_sync(bus_, nullptr, nullptr);
             g_object_unref(bus_);
         }
-        g_main_loop_unref(loop_);
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
+        g_main_context_pop_thread_default(context_);
     }
 
     std::string name_, path_, xml_;
     Handler handle_;
+    GMainContext* context_;
+    GMainLoop* loop_;
+    GDBusConnection* bus_ = nullptr;  // set by the thread before `ready_`, unchanged until it ends
     std::thread thread_;
-    GMainLoop* loop_ = nullptr;
-    GDBusConnection* bus_ = nullptr;
     std::mutex mutex_;
     std::condition_variable ready_cv_;
     bool ready_ = false;

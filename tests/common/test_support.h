@@ -8,19 +8,32 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <linux/magic.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace kovalith::test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+// A folder in memory (the shared-memory tmpfs) where there is one to write to, else the system's temporary
+// folder: for tests of many folders whose subject is not the file system, which a disk makes slow.
+inline std::filesystem::path memory_folder() {
+    struct statfs fs {};
+    if (statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
+// A fresh folder under the system's temporary folder (or under `base`), removed with everything in it at
+// the end.
 struct TempDir {
     std::filesystem::path path;
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kovalith-test-XXXXXX").string();
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string pattern = (base / "kovalith-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         path = pattern;
     }
@@ -62,6 +75,36 @@ inline bool make_deep_chain(const std::filesystem::path& root, size_t depth, con
     if (fd < 0) return false;
     close(fd);
     return true;
+}
+
+// A thread stack far too small for a walk that recursed once per level of a chain some thousands deep,
+// and ample for one that does not (the sanitizers' frames are larger).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr size_t kSmallStack = size_t{1} << 20;
+#else
+inline constexpr size_t kSmallStack = size_t{256} << 10;
+#endif
+
+// Runs `work` on a new thread with a stack of `stack_bytes`, and gives every thread started meanwhile
+// without a stack size of its own (so the helpers of `work`) the same; waits for it to end. False when
+// the thread could not be started. Changes a process-wide default: call it in a test's own process.
+inline bool on_small_stack(size_t stack_bytes, const std::function<void()>& work) {
+    pthread_attr_t attr, saved;
+    if (pthread_getattr_default_np(&saved) != 0) return false;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stack_bytes);
+    pthread_setattr_default_np(&attr);
+    pthread_t thread;
+    auto body = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    const bool started = pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&work)) == 0;
+    if (started) pthread_join(thread, nullptr);
+    pthread_setattr_default_np(&saved);
+    pthread_attr_destroy(&attr);
+    pthread_attr_destroy(&saved);
+    return started;
 }
 
 // Writes `content` to the new file `name` in the open folder `folder`.

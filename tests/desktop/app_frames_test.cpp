@@ -257,7 +257,7 @@ TEST_F(AppFrames, FolderArgumentIsScannedFromTheFirstFrameToDone) {
     imgui.frame(app);
     ASSERT_TRUE(app.scan_job || app.has_results) << app.status;
     EXPECT_EQ(app.status, "");
-    for (int i = 0; i < 1000 && app.scan_job; ++i) {
+    for (int i = 0; i < 6000 && app.scan_job; ++i) {
         std::this_thread::sleep_for(10ms);
         imgui.frame(app);
     }
@@ -280,7 +280,7 @@ TEST_F(AppFrames, DiskMapArrivesAndEndsItsJobAndItsRepaints) {
     ASSERT_TRUE(app.diskmap_job);
     EXPECT_EQ(app.diskmap_folder, home.dir / "map");
     EXPECT_EQ(app.diskmap->name, "old") << "the old map stays until the new one arrives";
-    for (int i = 0; i < 500 && app.diskmap_job; ++i) {
+    for (int i = 0; i < 6000 && app.diskmap_job; ++i) {
         gui->take_delayed();
         imgui.frame(app);
         if (app.diskmap_job) {

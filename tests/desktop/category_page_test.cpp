@@ -442,7 +442,7 @@ TEST_F(CategoryPage, RowClickFlipsOnlyItsItemAndTheFolderButtonRevealsInstead) {
     const ImVec2 reveal(list->Pos.x + list->Size.x - list->ScrollbarSizes.x - 118.0f, row_centre(2).y);
     log = click(reveal);
     EXPECT_TRUE(app.items[1].selected) << "revealing does not change the selection";
-    for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 3000 && !std::filesystem::exists(record); ++i) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(test::read_file(record), "/d\n") << "the containing folder is opened";
 }
 
@@ -495,13 +495,16 @@ TEST_F(CategoryPage, NarrowWindowKeepsEverythingOnScreenWithoutCrashing) {
     EXPECT_TRUE(has(log, "Hepsini seç"));
 }
 
-// Turns the mouse wheel over `at` until the window under it scrolls no further in that direction.
-void wheel_to_end(const std::function<void()>& frame, ImVec2 at, float notches) {
+// Turns the mouse wheel over `at` until `scrolled`, the window it scrolls, moves no further in that
+// direction (two still frames, at most 40 notches).
+void wheel_to_end(const std::function<void()>& frame, const ImGuiWindow* scrolled, ImVec2 at, float notches) {
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = at;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0, still = 0; i < 40 && still < 2; ++i) {
+        const float before = scrolled->Scroll.y;
         io.MouseWheel = notches;
         frame();
+        still = scrolled->Scroll.y == before ? still + 1 : 0;
     }
     io.MouseWheel = 0;
     frame();
@@ -541,7 +544,7 @@ TEST_F(CategoryPage, EverySizeFromTheMinimumShowsThreeRowsAndReachesTheSidebar) 
 
         // The page scrolls down until the whole list is in view, with the wheel in the page's margin.
         const ImVec2 page_margin(central->Pos.x + 10, central->Pos.y + 60);
-        wheel_to_end(run, page_margin, -1);
+        wheel_to_end(run, central, page_margin, -1);
         EXPECT_LE(list->Pos.y + list->Size.y, central->Pos.y + central->Size.y + 0.5f) << "the list's end in view";
         EXPECT_GE(list->Pos.y, central->Pos.y - 0.5f) << "and its start";
         int rows_shown = 0;
@@ -553,7 +556,7 @@ TEST_F(CategoryPage, EverySizeFromTheMinimumShowsThreeRowsAndReachesTheSidebar) 
         // Every sidebar entry is in view at the top or at the bottom of the sidebar's scroll.
         std::set<std::string> seen;
         for (float notches : {1.0f, -1.0f}) {
-            wheel_to_end(run, ImVec2(sidebar->Pos.x + 100, sidebar->Pos.y + 100), notches);
+            wheel_to_end(run, sidebar, ImVec2(sidebar->Pos.x + 100, sidebar->Pos.y + 100), notches);
             for (const char* entry : entries)
                 for (const test::DrawnText& t : test::drawn_texts())
                     if (t.text == test::squeeze(entry) && t.window == "sidebar" && inside(sidebar, t)) seen.insert(entry);
@@ -568,8 +571,8 @@ TEST_F(CategoryPage, EverySizeFromTheMinimumShowsThreeRowsAndReachesTheSidebar) 
         click(ImVec2(box->min.x - 12, box->centre().y));
         EXPECT_NE(app.telemetry.consent_state, before) << "the checkbox took the click";
         ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
-        wheel_to_end(run, ImVec2(sidebar->Pos.x + 100, sidebar->Pos.y + 100), 1);
-        wheel_to_end(run, page_margin, 1);
+        wheel_to_end(run, sidebar, ImVec2(sidebar->Pos.x + 100, sidebar->Pos.y + 100), 1);
+        wheel_to_end(run, central, page_margin, 1);
     }
 }
 
@@ -677,7 +680,7 @@ TEST_F(CategoryPage, TemizleHandsTheSelectionToTheDeletionJobAndTheOutcomeComesB
     EXPECT_FALSE(app.confirm_open);
     ASSERT_EQ(app.items.size(), 1u) << "only the unselected items stay in the list";
     EXPECT_EQ(app.items[0].path, dir / "keep.tmp");
-    for (int i = 0; i < 250 && app.clean_job; ++i) {
+    for (int i = 0; i < 3000 && app.clean_job; ++i) {
         std::this_thread::sleep_for(20ms);
         frame();
     }

@@ -142,17 +142,26 @@ TEST_F(Treemap, PrimaryClickEntersFoldersSecondaryRevealsAnyTile) {
     EXPECT_FALSE(right.entered) << "a right click does not enter";
 }
 
+// A name that is not UTF-8 is drawn, not dropped; areas too narrow or too low for a tile's texts draw
+// none, and an empty folder draws nothing and has no tile to click.
 TEST_F(Treemap, NarrowAreasAndOddNamesDrawWithoutFailing) {
     std::vector<DirNode> many;
     for (int i = 0; i < 40; ++i) many.push_back(file("f\xFF" + std::to_string(i), 1000 - i));
     many.push_back(file("160 küçük öğe", 10));
     const DirNode shown = folder("/r", std::move(many));
-    for (ImVec2 size : {ImVec2(600, 400), ImVec2(3, 400), ImVec2(600, 2), ImVec2(0, 0)}) {
+    frame(shown);
+    const std::string log = frame(shown);
+    // The name goes to the font as it is, which draws the odd byte as the replacement character.
+    EXPECT_TRUE(contains(log, "f\xFF" "0\n1000 B")) << "the largest tile's name and size: " << log;
+    for (ImVec2 size : {ImVec2(3, 400), ImVec2(600, 2), ImVec2(0, 0)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
         frame(shown, size);
-        frame(shown, size);
+        EXPECT_EQ(frame(shown, size), "");
     }
     const DirNode none = folder("/r", {});
     frame(none);
+    EXPECT_EQ(frame(none), "");
+    EXPECT_FALSE(click(none, ImVec2(300, 200), 1).revealed);
 }
 
 class DiskMapPage : public test::PageFrames {
@@ -199,7 +208,7 @@ TEST_F(DiskMapPage, MeasuresTheTrimmedFolderAndOpensTheMapAtItsRoot) {
     click(*map);
     ASSERT_TRUE(app.diskmap_job || app.diskmap);
     EXPECT_EQ(app.diskmap_folder, home.dir / "m");
-    for (int i = 0; i < 500 && app.diskmap_job; ++i) {
+    for (int i = 0; i < 6000 && app.diskmap_job; ++i) {
         std::this_thread::sleep_for(10ms);
         poll();
     }

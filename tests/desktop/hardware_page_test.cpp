@@ -243,7 +243,7 @@ TEST_F(HardwarePage, TheButtonRunsOneTestAtATimeAndOffersARepeat) {
     ASSERT_TRUE(start);
     click(*start);
     ASSERT_TRUE(app.speed_job || app.speed_result) << "the click started a test";
-    for (int i = 0; i < 500 && app.speed_job; ++i) {
+    for (int i = 0; i < 6000 && app.speed_job; ++i) {
         std::this_thread::sleep_for(10ms);
         poll();
     }

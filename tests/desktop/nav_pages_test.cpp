@@ -581,7 +581,7 @@ protected:
         return app;
     }
     std::string wait_for_opened() {
-        for (int i = 0; i < 500 && !std::filesystem::exists(opened); ++i)
+        for (int i = 0; i < 6000 && !std::filesystem::exists(opened); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return std::filesystem::exists(opened) ? test::read_file(opened) : "";

@@ -292,7 +292,7 @@ TEST(DesktopWindow, AQuickClickOpensThePickerWithoutFurtherInput) {
     EXPECT_EQ(wait_exit(click, 10000ms), 0);
     // GTK starts on the first click; on a loaded machine, in a sanitizer build, that alone takes seconds.
     Window dialog = 0;
-    for (int i = 0; i < 400 && !dialog; ++i) {
+    for (int i = 0; i < 1200 && !dialog; ++i) {
         dialog = find_titled(display, "Klasör seç");
         std::this_thread::sleep_for(50ms);
     }

@@ -378,7 +378,7 @@ TEST(DiskMap, WalksWithNoMoreThreadsThanTheProcessorsItMayUse) {
 }
 
 TEST(DiskMap, TenThousandDeepChainIsWalkedToTheBottom) {
-    test::TempDir dir;
+    test::TempDir dir(test::memory_folder());
     make_chain(dir.path, kChainDepth);
     auto counter = make_counter();
     DirNode root = build_diskmap(dir.path, counter);
@@ -428,43 +428,48 @@ TEST(DiskMap, FilesBelowPathsLongerThanTheSystemAcceptsAreMeasured) {
     EXPECT_EQ(force_remove(dir / name), std::nullopt);
 }
 
-// A chain of 100,000 folders with a file at every 1000th level and the last, and a side folder with a
-// file of two bytes at every 10,000th, measured under a limit of 256 descriptors (the chain is far deeper
-// than that). The whole tree is then freed by going out of scope.
-TEST(DiskMap, HundredThousandLevelChainIsMeasuredExactlyUnderALowDescriptorLimit) {
-    test::TempDir dir;
-    constexpr size_t kDepth = 100000;
+// A chain of 10,000 folders with a file at every 100th level and the last, and a side folder with a file
+// of two bytes at every 1000th, measured under a limit of 128 descriptors (the chain is far deeper than
+// that) on a thread stack that holds no call per level; the tree is then freed by going out of scope
+// and the chain removed on that same stack.
+TEST(DiskMap, DeepChainIsMeasuredExactlyUnderALowDescriptorLimitOnASmallStack) {
+    test::TempDir dir(test::memory_folder());
+    constexpr size_t kDepth = 10000;
     ASSERT_TRUE(test::make_deep_chain(dir.path, kDepth, "d", [](int folder, size_t level) {
-        if (level % 1000 == 0 || level == kDepth) test::write_at(folder, "f", "1");
-        if (level % 10000 == 0 && mkdirat(folder, "side", 0755) == 0) {
+        if (level % 100 == 0 || level == kDepth) test::write_at(folder, "f", "1");
+        if (level % 1000 == 0 && mkdirat(folder, "side", 0755) == 0) {
             const int side = openat(folder, "side", O_RDONLY | O_DIRECTORY);
             test::write_at(side, "s", "22");
             close(side);
         }
     }));
-    const rlimit limit{256, 256};
+    const rlimit limit{128, 128};
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);  // this test runs in a process of its own
-    {
-        auto counter = make_counter();
-        const DirNode root = build_diskmap(dir.path, counter);
-        EXPECT_EQ(counter->load(), 112u) << "files at 101 levels and in 11 side folders";
-        EXPECT_EQ(root.size, 123u);
-        // Every level holds "d" (but the last), "f" at every 1000th and "side" at every 10,000th.
-        const DirNode* node = &root;
-        size_t level = 0;
-        for (;; ++level) {
-            const size_t expected = (level < kDepth) + (level % 1000 == 0 || level == kDepth) + (level % 10000 == 0);
-            if (node->children.size() != expected) break;
-            const DirNode* next = nullptr;
-            for (const DirNode& child : node->children) {
-                if (child.name == "d") next = &child;
+    const bool ran = test::on_small_stack(test::kSmallStack, [&] {
+        {
+            auto counter = make_counter();
+            const DirNode root = build_diskmap(dir.path, counter);
+            EXPECT_EQ(counter->load(), 112u) << "files at 101 levels and in 11 side folders";
+            EXPECT_EQ(root.size, 123u);
+            // Every level holds "d" (but the last), "f" at every 100th and "side" at every 1000th.
+            const DirNode* node = &root;
+            size_t level = 0;
+            for (;; ++level) {
+                const size_t expected = (level < kDepth) + (level % 100 == 0 || level == kDepth) + (level % 1000 == 0);
+                if (node->children.size() != expected) break;
+                const DirNode* next = nullptr;
+                for (const DirNode& child : node->children) {
+                    if (child.name == "d") next = &child;
+                }
+                if (!next) break;
+                node = next;
             }
-            if (!next) break;
-            node = next;
+            EXPECT_EQ(level, kDepth) << "the chain breaks off at this level";
         }
-        EXPECT_EQ(level, kDepth) << "the chain breaks off at this level";
-    }
-    EXPECT_EQ(force_remove(dir / "d"), std::nullopt);
+        EXPECT_EQ(force_remove(dir / "d"), std::nullopt);
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(std::filesystem::exists(dir / "d"));
 }
 
 // With hardly a descriptor left to the process, the walk closes what it keeps and reopens folders by

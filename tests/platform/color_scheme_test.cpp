@@ -24,6 +24,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long a portal answer may take: a limit for a stuck bus only, as a slow (sanitizer) build on a
+// busy machine can take seconds for one call; the tests go on as soon as the answer is in.
+constexpr auto kPatience = 60s;
+
 constexpr const char* kSettings = "org.freedesktop.portal.Settings";
 
 // The desktop portal's settings: Read answers with `scheme` for the appearance's colour scheme.
@@ -67,9 +71,9 @@ struct Answers {
     std::vector<ColorScheme> list;
     std::atomic<bool> returned{false};
 
-    // Waits until `count` answers are in; all of them.
+    // Waits until `count` answers are in (for at most a minute); all of them.
     std::vector<ColorScheme> wait_for(size_t count) {
-        for (int i = 0; i < 250; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             {
                 std::lock_guard lock(mutex);
                 if (list.size() >= count) return list;
@@ -83,7 +87,7 @@ struct Answers {
 
 std::thread follow(Answers& answers) {
     return std::thread([&answers] {
-        follow_desktop_color_scheme(2000ms, [&answers](ColorScheme dark) {
+        follow_desktop_color_scheme(kPatience, [&answers](ColorScheme dark) {
             std::lock_guard lock(answers.mutex);
             answers.list.push_back(dark);
         });
@@ -102,7 +106,7 @@ TEST(ColorScheme, ReadsThePortalsPreference) {
         ASSERT_GT(bus.pid, 0) << "dbus-daemon did not start";
         FakePortal portal(bus.address, c.scheme);
         ASSERT_TRUE(portal.owns_name());
-        EXPECT_EQ(desktop_prefers_dark(2000ms), c.expected) << "scheme " << c.scheme;
+        EXPECT_EQ(desktop_prefers_dark(kPatience), c.expected) << "scheme " << c.scheme;
     }
 }
 
@@ -126,7 +130,7 @@ TEST(ColorScheme, FollowsEachChangeOfTheSchemeAndEndsWithTheBus) {
     EXPECT_EQ(answers.wait_for(4), (std::vector<ColorScheme>{false, true, std::nullopt, false}));
 
     bus.stop();
-    for (int i = 0; i < 250 && !answers.returned; ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 3000 && !answers.returned; ++i) std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(answers.returned) << "the follower ends once the bus is gone";
     if (answers.returned)
         follower.join();
@@ -138,7 +142,7 @@ TEST(ColorScheme, WithoutABusTheOneAnswerIsNoPreference) {
     test::TempDir dir;
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);  // no bus socket there
-    EXPECT_EQ(desktop_prefers_dark(2000ms), std::nullopt);
+    EXPECT_EQ(desktop_prefers_dark(kPatience), std::nullopt);
     Answers answers;
     std::thread follower = follow(answers);
     follower.join();
@@ -149,7 +153,7 @@ TEST(ColorScheme, ABusWithoutAPortalGivesNoPreference) {
     test::TempDir dir;
     test::PrivateBus bus(dir.path);  // nobody owns the portal's name
     ASSERT_GT(bus.pid, 0);
-    EXPECT_EQ(desktop_prefers_dark(2000ms), std::nullopt);
+    EXPECT_EQ(desktop_prefers_dark(kPatience), std::nullopt);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ std::filesystem::path fake_opener(const test::TempDir& bin) {
 }
 
 std::string wait_for_file(const std::filesystem::path& path) {
-    for (int i = 0; i < 250 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(20ms);
+    for (int i = 0; i < 3000 && !std::filesystem::exists(path); ++i) std::this_thread::sleep_for(20ms);
     return std::filesystem::exists(path) ? test::read_file(path) : std::string();
 }
 
@@ -82,7 +82,7 @@ TEST(Reveal, FileManagerGetsTheFileUriEvenForANameThatIsNotText) {
     const std::filesystem::path record = fake_opener(dir);
 
     const std::filesystem::path file = dir / "a b#%\xff.txt";
-    EXPECT_EQ(reveal_path(file), std::nullopt);
+    EXPECT_EQ(reveal_path(file, std::chrono::minutes(1)), std::nullopt);  // a limit for a stuck bus only
     gchar* expected = g_filename_to_uri(file.c_str(), nullptr, nullptr);
     EXPECT_EQ(manager.uris(), std::vector<std::string>{expected}) << "one URI, every byte escaped";
     g_free(expected);

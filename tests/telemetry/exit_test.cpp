@@ -20,9 +20,18 @@ extern "C" int __lsan_is_turned_off() { return ends_mid_send ? 1 : 0; }
 
 namespace kovalith {
 
+// The race is short; enough runs make it show when the sender's threads can crash the exit. Under
+// ThreadSanitizer each run's exit waits most of a second for the threads still running (to watch them
+// race with it), and the sanitizer reports the race from any run in which both sides touch the shared
+// state, so fewer runs show as much.
+#ifdef __SANITIZE_THREAD__
+constexpr int kRuns = 10;
+#else
+constexpr int kRuns = 100;
+#endif
+
 TEST(SenderAtExit, ProgramEndsCleanlyWhileEventsAreInFlight) {
-    // The race is short; enough runs make it show when the sender's threads can crash the exit.
-    for (int run = 0; run < 100; ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {

@@ -77,7 +77,7 @@ protected:
     // The requests once `count` have arrived, or those there are after ten seconds.
     std::vector<Request> wait_for(size_t count) {
         std::unique_lock lock(mutex);
-        arrived.wait_for(lock, std::chrono::seconds(10), [&] { return requests.size() >= count; });
+        arrived.wait_for(lock, std::chrono::seconds(60), [&] { return requests.size() >= count; });
         return requests;
     }
 

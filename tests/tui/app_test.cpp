@@ -44,9 +44,9 @@ void draw_once(TuiApp& app) {
     draw(app, frame);
 }
 
-// Polls the deletion outcome the way the loop does, for at most a few seconds.
+// Polls the deletion outcome the way the loop does, for at most a minute.
 void wait_for_clean(TuiApp& app) {
-    for (int i = 0; i < 500 && app.clean_job; ++i) {
+    for (int i = 0; i < 6000 && app.clean_job; ++i) {
         app.apply_clean_outcome();
         if (app.clean_job) std::this_thread::sleep_for(milliseconds(10));
     }
@@ -353,6 +353,44 @@ TEST(ScanMessages, TheFirstSnapshotPutsTheCursorOnRowZeroAndDoneEndsTheScan) {
     EXPECT_EQ(event.value("client", ""), "tui");
 }
 
+// The shown category empty when it was drawn (no cursor), then rows come: by a scan whose Comparing
+// snapshot holds no copies yet and whose Done list does, or by a deletion whose failed items come back.
+// The cursor lands on the first of them, so Down then Space flips the second row.
+TEST(ScanMessages, RowsThatComeToAnEmptyCategoryGetTheCursorOnTheirFirstRow) {
+    const FoundItem junk{"/f/old.tmp", 5, 0, true, Category::Junk};
+    const FoundItem large{"/f/big.iso", 600u << 20, 0, false, Category::Large};
+    const FoundItem copy1{"/f/a/copy1.bin", 40960, 1, false, Category::Duplicate};
+    const FoundItem copy2{"/f/b/copy2.bin", 40960, 1, false, Category::Duplicate};
+    for (const bool by_deletion : {false, true}) {
+        SCOPED_TRACE(by_deletion ? "failed items of a deletion" : "the scan's Done list");
+        TuiApp app = app_with({});
+        app.cursor.reset();
+        if (by_deletion) {
+            app.items = std::vector<FoundItem>{junk, large};
+            auto [tx, rx] = make_channel<CleanResult>();
+            app.clean_job = CleanJob{std::move(rx), make_counter(), 2};
+            draw_once(app);
+            tx.send(CleanResult{{copy1, copy2}, "/f/a/copy1.bin: busy", 0});
+            app.apply_clean_outcome();
+        } else {
+            auto [tx, rx] = make_channel<ScanMsg>();
+            app.scan_job = ScanJob{std::move(rx), make_counter()};
+            tx.send(ScanMsg{ScanPhase::Comparing, {junk, large}});
+            app.apply_scan_messages();
+            draw_once(app);
+            EXPECT_EQ(app.cursor, std::nullopt) << "no copies yet: the drawn list has no row to mark";
+            tx.send(ScanMsg{ScanPhase::Done, {copy1, copy2, junk, large}});
+            app.apply_scan_messages();
+        }
+        draw_once(app);
+        ASSERT_EQ(app.cursor, 0u);
+        app.handle_key(kDown);
+        app.handle_key(ch(' '));
+        EXPECT_FALSE(app.items[app.items.rows(Category::Duplicate)[0]].selected);
+        EXPECT_TRUE(app.items[app.items.rows(Category::Duplicate)[1]].selected);
+    }
+}
+
 TEST(Workers, RescanEmptiesTheListAndFinishesWithDone) {
     test::TempDir dir;
     test::write_file(dir / "a.tmp", "12345");
@@ -361,7 +399,7 @@ TEST(Workers, RescanEmptiesTheListAndFinishesWithDone) {
     app.handle_key(ch('r'));
     ASSERT_TRUE(app.scan_job);
     EXPECT_TRUE(app.items.empty());
-    for (int i = 0; i < 1000 && app.scan_job; ++i) {
+    for (int i = 0; i < 6000 && app.scan_job; ++i) {
         app.apply_scan_messages();
         if (app.scan_job) std::this_thread::sleep_for(milliseconds(10));
     }

@@ -133,6 +133,7 @@ ConsoleRun run_on_console(const fs::path& home, const fs::path& folder, const st
     char buffer[4096];
     bool err_open = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto next_signal = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd fds[2] = {{master, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}};
         poll(fds, 2, 50);
@@ -145,9 +146,12 @@ ConsoleRun run_on_console(const fs::path& home, const fs::path& folder, const st
             if (n > 0) run.err.append(buffer, static_cast<size_t>(n));
             if (n <= 0) err_open = false;
         }
-        if (stop_signal != 0 && run.out.find("Kovalith by orsaley") != std::string::npos) {
+        // Sent again every second until the program ends: ThreadSanitizer's runtime holds a signal back
+        // until the thread that took it reaches a call it watches, and loses it when that thread ends.
+        if (stop_signal != 0 && !ended && std::chrono::steady_clock::now() >= next_signal &&
+            run.out.find("Kovalith by orsaley") != std::string::npos) {
             kill(pid, stop_signal);
-            stop_signal = 0;
+            next_signal = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         }
         if (ended && !(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN)) break;
         if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;

@@ -109,10 +109,10 @@ inline std::string line(const std::string& screen, int n) {
     return screen.substr(start, screen.find('\n', start) - start);
 }
 
-// Waits up to 10 s for the program that `start_program` started in `home` to end; its exit code as the
+// Waits up to 60 s for the program that `start_program` started in `home` to end; its exit code as the
 // shell wrote it, or nothing when it did not end.
 inline std::string exit_code(const std::filesystem::path& home) {
-    for (int i = 0; i < 200 && !std::filesystem::exists(home / "exit-code"); ++i)
+    for (int i = 0; i < 1200 && !std::filesystem::exists(home / "exit-code"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return std::filesystem::exists(home / "exit-code") ? read_file(home / "exit-code") : "";

@@ -36,9 +36,11 @@ int millis_until(InputClock::time_point now, InputClock::time_point until) {
 std::atomic<bool> g_console_prepared{false};
 std::terminate_handler g_previous_terminate = nullptr;
 // What clears the console once curses has left it, for terminals without an alternate screen (the
-// Linux console, vt100), whose screen would keep the last frame; empty for the others. Kept in a plain
-// array, as a signal handler reads it.
-char g_clear_on_leave[64] = "";
+// Linux console, vt100), whose screen would keep the last frame; empty for the others.
+std::string g_clear_on_leave;
+// What leaves the program's console settings, made once the console is prepared: a fatal signal may
+// come on any thread while the UI thread is inside curses, so the way out uses no curses call.
+std::string g_leave_bytes;
 
 // Leaves raw mode and the alternate screen (on a terminal without one, clears the screen) and turns
 // bracketed paste off. True when every step worked.
@@ -48,10 +50,12 @@ bool leave_console() {
     return console_write(kPasteOff) && reset && cleared;
 }
 
-// Restores the console once, from wherever a fatal error is noticed.
+// Leaves raw mode, bracketed paste, the keypad mode and the alternate screen once, from wherever a fatal
+// error is noticed (also a signal handler on any thread): the kept line modes and the bytes made at start.
 void restore_console() {
     if (!g_console_prepared.exchange(false)) return;
-    leave_console();
+    console_restore_modes();
+    console_write(g_leave_bytes);
 }
 
 extern "C" void on_fatal_signal(int sig) {
@@ -138,9 +142,13 @@ CursesTerminal::CursesTerminal() : decoder_(function_key, InputTimings{kSequence
 
 bool CursesTerminal::start() {
     install_crash_hook();
+    console_keep_modes();
     SCREEN* screen = newterm(nullptr, stdout, stdin);
     if (screen == nullptr) return false;
     set_term(screen);
+    g_clear_on_leave = capability("rmcup", "").empty() ? capability("clear", "\033[H\033[J") : "";
+    g_leave_bytes = capability("sgr0", "\033[m") + capability("cnorm", "") + capability("rmkx", "") +
+                    capability("rmcup", "") + g_clear_on_leave + std::string(kPasteOff);
     g_console_prepared = true;
     if (raw() == ERR || noecho() == ERR || keypad(stdscr, TRUE) == ERR) {
         restore_console();
@@ -154,11 +162,6 @@ bool CursesTerminal::start() {
     dim_ = capability("dim", "\033[2m");
     reversed_ = capability("rev", "\033[7m");
     bottom_right_scrolls_ = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-    const std::string clear_screen = capability("rmcup", "").empty() ? capability("clear", "\033[H\033[J") : "";
-    if (clear_screen.size() < sizeof g_clear_on_leave) {
-        clear_screen.copy(g_clear_on_leave, clear_screen.size());
-        g_clear_on_leave[clear_screen.size()] = '\0';
-    }
     // Curses writes its start (alternate screen, cleared, cursor hidden) now and never paints a cell.
     refresh();
     console_write(kPasteOn);

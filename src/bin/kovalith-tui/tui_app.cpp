@@ -76,11 +76,13 @@ IoStatus TuiApp::run(Terminal& terminal) {
 void TuiApp::apply_scan_messages() {
     while (std::optional<AppliedScan> applied = apply_scan_message(*this, kClient))
         if (applied->replaced_empty) cursor = 0;
+    mark_first_row_if_unmarked();
 }
 
 void TuiApp::apply_clean_outcome() {
     const std::optional<AppliedClean> clean = kovalith::apply_clean_outcome(*this, kClient);
     if (!clean) return;
+    mark_first_row_if_unmarked();
     status = std::to_string(clean->removed) + " öğe temizlendi (" + format_size(clean->freed) + ")";
     if (clean->first_error)
         status += ", " + std::to_string(clean->failed) + " tamamen silinemedi: " + *clean->first_error;
@@ -188,6 +190,10 @@ void TuiApp::request_clean(TuiDialog dialog_to_open) {
         return;
     }
     if (can_clean()) dialog = dialog_to_open;
+}
+
+void TuiApp::mark_first_row_if_unmarked() {
+    if (!cursor && !visible_indices(*this, current_category()).empty()) cursor = 0;
 }
 
 void TuiApp::next() { cursor = cursor ? saturating_add(*cursor, 1) : 0; }

@@ -45,10 +45,13 @@ struct TuiApp : Session {
     // drawing or of reading input.
     IoStatus run(Terminal& terminal);
 
-    // Applies every waiting scan message in order; the Done message ends the scan job.
+    // Applies every waiting scan message in order; the Done message ends the scan job. The first
+    // message after an empty list, or one that brings rows to the shown category while it has no
+    // cursor, puts the cursor on row 0.
     void apply_scan_messages();
 
-    // Applies the deletion's outcome when it has arrived: status text, statistics, failed items back.
+    // Applies the deletion's outcome when it has arrived: status text, statistics, failed items back
+    // (with the cursor on row 0 when they fill the shown category, which had none).
     void apply_clean_outcome();
 
     // Handles one key press; true when the loop is to end.
@@ -70,6 +73,8 @@ struct TuiApp : Session {
     void send_hardware_specs() const;
 
 private:
+    // Drawing an empty category drops the cursor; rows that came since get it on their first.
+    void mark_first_row_if_unmarked();
     void handle_dialog_key(const Key& key);
     void toggle_consent();
     void request_clean(TuiDialog dialog_to_open);

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -121,6 +122,7 @@ private:
     std::condition_variable released_;
     size_t max_open_;
     size_t open_ = 0;
+    uint64_t given_back_ = 0;  // how often a folder of the walk was let go, for the threads waiting on one
     TreeFolder* kept_first_ = nullptr;  // kept descriptors, least recently used first
     TreeFolder* kept_last_ = nullptr;
 };

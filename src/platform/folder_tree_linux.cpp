@@ -223,6 +223,7 @@ void FolderTree::unhold(TreeFolder* node) {
     {
         std::lock_guard lock(mutex_);
         unhold_locked(node);
+        ++given_back_;
     }
     released_.notify_all();
 }
@@ -272,8 +273,9 @@ void FolderTree::drop_claim(TreeFolder* node) {
 }
 
 // After the system refused a descriptor: closes every kept one and keeps fewer from now on; with none
-// kept, waits a little for other threads of the walk to give one back. False when there is nothing
-// left to try.
+// kept, waits for other threads of the walk to give one back. The wait goes on for as long as they do
+// (each holds one only while it lists a folder, so a waiting thread gets its turn); false only after a
+// second of waits in which no folder of the walk was let go, when the descriptors are held elsewhere.
 bool FolderTree::relieve(std::unique_lock<std::mutex>& lock, size_t& waits) {
     if (kept_first_) {
         max_open_ = std::max<size_t>(1, std::min(max_open_, open_ - 1));
@@ -282,7 +284,9 @@ bool FolderTree::relieve(std::unique_lock<std::mutex>& lock, size_t& waits) {
     }
     constexpr size_t kMaxWaits = 50;
     if (waits++ >= kMaxWaits) return false;
+    const uint64_t before = given_back_;
     released_.wait_for(lock, std::chrono::milliseconds(20));
+    if (given_back_ != before) waits = 0;
     return true;
 }
 

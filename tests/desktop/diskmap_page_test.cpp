@@ -151,8 +151,8 @@ TEST_F(Treemap, NarrowAreasAndOddNamesDrawWithoutFailing) {
     const DirNode shown = folder("/r", std::move(many));
     frame(shown);
     const std::string log = frame(shown);
-    // The name goes to the font as it is, which draws the odd byte as the replacement character.
-    EXPECT_TRUE(contains(log, "f\xFF" "0\n1000 B")) << "the largest tile's name and size: " << log;
+    // The odd byte is drawn as the replacement character.
+    EXPECT_TRUE(contains(log, "f\uFFFD" "0\n1000 B")) << "the largest tile's name and size: " << log;
     for (ImVec2 size : {ImVec2(3, 400), ImVec2(600, 2), ImVec2(0, 0)}) {
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
         frame(shown, size);

@@ -8,6 +8,7 @@
 #include "scan/walk.h"
 
 #include "test_support.h"
+#include "trash_support.h"
 
 #include <gtest/gtest.h>
 
@@ -26,37 +27,13 @@ namespace kovalith {
 namespace {
 
 namespace fs = std::filesystem;
+using test::present;
+using test::use_disk_backed_temp;
+using test::use_fake_home;
 using namespace std::chrono_literals;
-
-bool present(const fs::path& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
 
 FoundItem item(const fs::path& path, uint64_t size, Category category, bool selected = true) {
     return FoundItem{path, size, 0, selected, category};
-}
-
-// Points the temporary folders at a disk-backed file system: the recycle bin refuses tmpfs and overlay
-// mounts. False when there is none.
-bool use_disk_backed_temp() {
-    for (const char* candidate : {"/var/tmp", "/tmp"}) {
-        struct statfs fs_info;
-        if (statfs(candidate, &fs_info) != 0) continue;
-        if (fs_info.f_type == TMPFS_MAGIC || fs_info.f_type == OVERLAYFS_SUPER_MAGIC) continue;
-        setenv("TMPDIR", candidate, 1);
-        return true;
-    }
-    return false;
-}
-
-// Makes `home` the user's home for GLib; call in a child before any GLib use.
-void use_fake_home(const fs::path& home) {
-    fs::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local" / "share").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
 }
 
 // Runs a job to its end on its own thread; the outcome and how often notify ran.

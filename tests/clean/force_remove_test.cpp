@@ -20,11 +20,7 @@ namespace kovalith {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool present(const fs::path& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
+using test::present;
 
 // Builds `depth` nested folders "d" below `root` (descriptor-relative, so the depth may exceed the
 // longest path the system accepts), with a file "f" in each.

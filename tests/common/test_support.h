@@ -59,6 +59,12 @@ inline std::string read_file(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// True when anything, a dangling link included, stands at `path`.
+inline bool present(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+}
+
 // Creates `depth` nested folders named `name` below the folder `root`, each relative to the one above
 // (so the whole path may be far longer than the system accepts), and calls `at_level` with the open
 // folder of every level, `root` (level 0) and the deepest (level `depth`) included. False on failure.

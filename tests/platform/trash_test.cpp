@@ -22,39 +22,15 @@
 #include "platform/process.h"
 #include "session_bus.h"
 #include "test_support.h"
+#include "trash_support.h"
 
 namespace kovalith {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool present(const fs::path& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
-
-// Points the temporary folders at a disk-backed file system, where a trash may be kept; false when
-// there is none.
-bool use_disk_backed_temp() {
-    for (const char* candidate : {"/var/tmp", "/tmp"}) {
-        struct statfs info;
-        if (statfs(candidate, &info) != 0) continue;
-        if (info.f_type == TMPFS_MAGIC || info.f_type == OVERLAYFS_SUPER_MAGIC) continue;
-        setenv("TMPDIR", candidate, 1);
-        return true;
-    }
-    return false;
-}
-
-// Makes `home` the user's home for GLib; call in a child before any GLib use.
-void use_fake_home(const fs::path& home) {
-    fs::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / ".local" / "share").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-    unsetenv("GIO_USE_VFS");
-}
+using test::present;
+using test::use_disk_backed_temp;
+using test::use_fake_home;
 
 std::string record_path(const fs::path& info) {
     const std::string text = test::read_file(info);

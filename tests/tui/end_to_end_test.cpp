@@ -296,23 +296,7 @@ TEST(EndToEnd, ScanSelectAndCleanInTmux) {
 }
 
 // The program in tmux on two junk files in home/work, with the consent answered, once its scan shows them.
-class OnTwoJunkFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::write_file(work / "a.tmp", "1");
-        test::write_file(work / "b.tmp", "22");
-        test::write_file(h / ".config/kovalith/telemetry", "11111111-2222-4333-8444-555555555555\nno\n");
-        ASSERT_TRUE(tmux.start_program(h, work));
-        ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Gereksiz dosyalar (2, 3 B)"); }, seen))
-            << seen;
-    }
-
-    test::TempDir home;
-    fs::path h = home.path;
-    fs::path work = h / "work";
-    Tmux tmux{h};
-    std::string seen;
-};
+using OnTwoJunkFiles = test::TwoJunkFilesInTmux;
 
 // Keys held with Shift, Ctrl or Alt count as the keys themselves; Alt with a letter is not an Esc.
 TEST_F(OnTwoJunkFiles, ModifiedKeysCountAsTheKeyItself) {

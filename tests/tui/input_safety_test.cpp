@@ -23,29 +23,14 @@ using test::line;
 
 // The program in tmux on two junk files in home/work, both selected by the scan, with the consent
 // answered, once its scan shows them.
-class InputSafety : public ::testing::Test {
+class InputSafety : public test::TwoJunkFilesInTmux {
 protected:
-    void SetUp() override {
-        test::write_file(work / "a.tmp", "1");
-        test::write_file(work / "b.tmp", "22");
-        test::write_file(h / ".config/kovalith/telemetry", "11111111-2222-4333-8444-555555555555\nno\n");
-        ASSERT_TRUE(tmux.start_program(h, work));
-        ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Gereksiz dosyalar (2, 3 B)"); }, seen))
-            << seen;
-    }
-
     bool junk_kept() const { return fs::exists(work / "a.tmp") && fs::exists(work / "b.tmp"); }
 
     void quit() {
         tmux.keys({"q"});
         EXPECT_EQ(exit_code(h), "0\n");
     }
-
-    test::TempDir home;
-    fs::path h = home.path;
-    fs::path work = h / "work";
-    test::Tmux tmux{h};
-    std::string seen;
 };
 
 // "abc Esc[201~ De" pasted: the first end marker is inside the text, and D then e would open and confirm

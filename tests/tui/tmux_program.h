@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/process.h"
 #include "test_support.h"
 
@@ -117,5 +119,25 @@ inline std::string exit_code(const std::filesystem::path& home) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return std::filesystem::exists(home / "exit-code") ? read_file(home / "exit-code") : "";
 }
+
+// The program in tmux on two junk files in home/work, both selected by the scan, with the consent
+// answered, once its scan shows them.
+class TwoJunkFilesInTmux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_file(work / "a.tmp", "1");
+        write_file(work / "b.tmp", "22");
+        write_file(h / ".config/kovalith/telemetry", "11111111-2222-4333-8444-555555555555\nno\n");
+        ASSERT_TRUE(tmux.start_program(h, work));
+        ASSERT_TRUE(tmux.wait_for([](const std::string& s) { return has(s, "Gereksiz dosyalar (2, 3 B)"); }, seen))
+            << seen;
+    }
+
+    TempDir home;
+    std::filesystem::path h = home.path;
+    std::filesystem::path work = h / "work";
+    Tmux tmux{h};
+    std::string seen;
+};
 
 }  // namespace kovalith::test

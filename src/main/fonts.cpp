@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -483,18 +484,21 @@ private:
         return true;
     }
 
-    // Makes the texture at least `rows` high, and half again as high as it was: the pixels are copied and
-    // every texture coordinate of the atlas scaled to the new height.
+    // Makes the texture at least `rows` high, and half again as high as it was: the pixels stay, the new
+    // rows are cleared and every texture coordinate of the atlas scaled to the new height.
     bool grow(int rows) {
         const int old_height = atlas_.TexHeight;
         int height = std::max(rows, old_height + std::max(old_height / 2, kFirstReserve));
         height = std::min(height, kMaxTextureHeight);
         if (height < rows || atlas_.TexPixelsRGBA32 == nullptr) return false;
         const size_t old_size = static_cast<size_t>(atlas_.TexWidth) * old_height;
-        auto* pixels = static_cast<unsigned int*>(IM_ALLOC(static_cast<size_t>(atlas_.TexWidth) * height * 4));
-        std::memcpy(pixels, atlas_.TexPixelsRGBA32, old_size * 4);
-        std::memset(pixels + old_size, 0, (static_cast<size_t>(atlas_.TexWidth) * height - old_size) * 4);
-        IM_FREE(atlas_.TexPixelsRGBA32);
+        const size_t new_size = static_cast<size_t>(atlas_.TexWidth) * height;
+        // ImGui allocates with malloc (the program sets no allocator of its own), so the texture grows in
+        // place: a texture of tens of megabytes is remapped rather than copied page by page, which took
+        // most of the frame that brought the glyphs.
+        auto* pixels = static_cast<unsigned int*>(std::realloc(atlas_.TexPixelsRGBA32, new_size * 4));
+        if (pixels == nullptr) return false;  // the old texture is still there
+        std::memset(pixels + old_size, 0, (new_size - old_size) * 4);
         atlas_.TexPixelsRGBA32 = pixels;
         const float k = static_cast<float>(old_height) / static_cast<float>(height);
         atlas_.TexHeight = height;

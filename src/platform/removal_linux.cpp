@@ -3,6 +3,8 @@
 // fstatat (AT_SYMLINK_NOFOLLOW) and unlinkat, so no step resolves a path that could have been swapped.
 #include "platform/removal.h"
 
+#include "platform/entry_stat_linux.h"
+
 #include "platform/path_text.h"
 
 #include <cerrno>
@@ -99,16 +101,13 @@ int open_walking(const std::string& folder, int& error) {
 
 // Takes over an open folder descriptor, reading its identity and whether it is a mount point.
 SystemResult<RemovalDir> RemovalDir::adopt(int fd) {
-    struct statx stx;
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_INO, &stx) != 0) {
+    EntryInfo info;
+    if (!read_entry_info(fd, "", info, AT_EMPTY_PATH)) {
         const SystemError error(errno);
         ::close(fd);
         return error;
     }
-    const NodeId id{makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
-    const bool mount_root = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-                            (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    return RemovalDir(fd, id, mount_root);
+    return RemovalDir(fd, info.id, info.mount_root);
 }
 
 RemovalDir::RemovalDir(RemovalDir&& other) noexcept

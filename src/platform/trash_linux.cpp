@@ -4,6 +4,7 @@
 // failures are GIO's own, in the user's language where GLib has them.
 #include "platform/trash.h"
 
+#include "platform/entry_stat_linux.h"
 #include "platform/path_text.h"
 #include "platform/removal.h"
 #include "util/text.h"
@@ -101,10 +102,10 @@ bool is_internal_file_system(int fd) {
 }
 
 bool read_id(int fd, NodeId& id, bool& mount_root) {
-    struct statx stx;
-    if (statx(fd, "", AT_EMPTY_PATH, STATX_INO, &stx) != 0) return false;
-    id = NodeId{makedev(stx.stx_dev_major, stx.stx_dev_minor), stx.stx_ino};
-    mount_root = (stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    EntryInfo info;
+    if (!read_entry_info(fd, "", info, AT_EMPTY_PATH)) return false;
+    id = info.id;
+    mount_root = info.mount_root;
     return true;
 }
 

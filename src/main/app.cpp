@@ -228,7 +228,7 @@ void App::ui() {
     // The sidebar scrolls only while its contents do not fit, judged by their height in the last frame: the
     // scroll bar goes in the first frame the window is high enough for them.
     ImGuiWindowFlags sidebar_flags = kScrolls;
-    if (const float needed = sidebar_height_needed(); needed > 0.0f && needed <= size.y - kTopBarHeight) {
+    if (const float needed = sidebar_height; needed > 0.0f && needed <= size.y - kTopBarHeight) {
         sidebar_flags |= ImGuiWindowFlags_NoScrollbar;
         set_next_window_scroll(ImVec2(0.0f, 0.0f));
     }

@@ -117,6 +117,9 @@ struct App : Session, AppLockForm, DiskMapView, HardwareView, SpeedTestView {
     bool confirm_open = false;
     bool scan_requested = false;
     bool open_sent = false;
+    // The height the sidebar's contents took in the last frame it was drawn, with the checkbox right below
+    // the entries; 0 before the first. It decides whether the sidebar scrolls in the next frame.
+    float sidebar_height = 0.0f;
     Category category = Category::Duplicate;
     Page page = Page::Categories;
     // The rows of the shown category's result list, built again only when the list or the category changed.

@@ -86,13 +86,23 @@ ImWchar use_emoji_sequence(std::u32string_view sequence, unsigned font_glyph) {
 void glyphs_in_text(std::string_view text) { remap(text); }
 
 void glyphs_in_names(const std::vector<FoundItem>& items) {
+    // The glyphs of all names are made once at the end, not once per name that `remap` maps.
+    Record& r = record();
+    bool held = false;
+    {
+        std::lock_guard lock(r.mutex);
+        held = !r.making;
+        r.making = true;
+    }
     std::string_view last_folder;  // items come folder by folder: a folder seen just before is skipped
     for (const FoundItem& item : items) {
         std::string_view bytes = item.path.native();
         const size_t slash = bytes.rfind(std::filesystem::path::preferred_separator);
+        bool new_folder = true;
         if (slash != std::string_view::npos) {
             const std::string_view folder = bytes.substr(0, slash);
-            if (folder == last_folder) bytes = bytes.substr(slash + 1);
+            new_folder = folder != last_folder;
+            if (!new_folder) bytes = bytes.substr(slash + 1);
             last_folder = folder;
         }
         // Right-to-left text is drawn in other forms than its characters (Arabic joining), and emoji may be
@@ -116,8 +126,12 @@ void glyphs_in_names(const std::vector<FoundItem>& items) {
         }
         if (mapped) {
             remap(file_name_string(item.path));
-            remap(path_display(item.path.parent_path()));
+            if (new_folder) remap(path_display(item.path.parent_path()));
         }
+    }
+    if (held) {
+        std::lock_guard lock(r.mutex);
+        r.making = false;
     }
     make_new_glyphs();
 }

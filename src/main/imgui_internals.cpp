@@ -30,12 +30,6 @@ void set_white_pixel(ImVec2 uv) {
     if (ImGuiContext* ctx = ImGui::GetCurrentContext()) ctx->DrawListSharedData.TexUvWhitePixel = uv;
 }
 
-float window_stored_float(const char* window_name, const char* key, float fallback) {
-    ImGuiWindow* window = ImGui::FindWindowByName(window_name);
-    if (window == nullptr) return fallback;
-    return window->StateStorage.GetFloat(window->GetID(key), fallback);
-}
-
 void on_context_frames(void (*new_frame)(), void (*shutdown)()) {
     ImGuiContext* context = ImGui::GetCurrentContext();
     if (context == nullptr) return;

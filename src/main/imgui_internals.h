@@ -26,10 +26,6 @@ void set_next_window_scroll(ImVec2 scroll);
 // current context.
 void set_white_pixel(ImVec2 uv);
 
-// The float that the window `window_name` keeps in its state storage under `key` (ImGui::GetID(key) as
-// taken inside that window); `fallback` when no such window or value exists yet.
-float window_stored_float(const char* window_name, const char* key, float fallback);
-
 // Calls `new_frame` at the start of each NewFrame of the current context and `shutdown` when it is
 // destroyed; nothing without a current context.
 void on_context_frames(void (*new_frame)(), void (*shutdown)());

@@ -23,10 +23,6 @@ void top_bar(App& app, ImU32 secondary_text);
 // when neither a map nor a measurement exists.
 void sidebar_contents(App& app);
 
-// The height the sidebar's contents took in the last frame it was drawn, with the checkbox right below
-// the entries; 0 before the first.
-float sidebar_height_needed();
-
 // One sidebar entry, 54 high across the available width: icon, title, subtitle and, when `count` is not 0,
 // a pill with the count. True in the frame it was clicked.
 bool sidebar_entry(const App& app, bool selected, const std::string& icon, const std::string& title, size_t count,

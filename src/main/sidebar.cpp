@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
+#include <imgui.h>
 
 #include "emoji.h"
-#include "imgui_internals.h"
 #include "page_widgets.h"
 #include "panels.h"
 #include "ui_basics.h"
@@ -26,7 +26,6 @@ constexpr float kPillTextSize = 12.0f;
 constexpr int kSelectedAlpha = 41;
 constexpr float kTitlePillGap = 6.0f;  // between a shortened title and the count pill
 constexpr float kCheckboxBottomSpace = 14.0f;  // below the statistics checkbox
-constexpr const char* kNeededHeightKey = "##needed_height";
 
 struct CategoryEntry {
     Category category;
@@ -182,13 +181,8 @@ void sidebar_contents(App& app) {
 
     // 7. The statistics checkbox at the bottom edge; the height the panel needs for everything is kept for
     // the next frame's decision whether it scrolls.
-    ImGui::GetStateStorage()->SetFloat(ImGui::GetID(kNeededHeightKey),
-                                       ImGui::GetCursorPosY() + ImGui::GetFrameHeight() + kCheckboxBottomSpace);
+    app.sidebar_height = ImGui::GetCursorPosY() + ImGui::GetFrameHeight() + kCheckboxBottomSpace;
     statistics_checkbox(app.telemetry, secondary);
-}
-
-float sidebar_height_needed() {
-    return window_stored_float("sidebar", kNeededHeightKey, 0.0f);
 }
 
 }  // namespace kovalith

@@ -503,6 +503,20 @@ TEST(Workers, AnUnreadableFolderSaysSoInTheStatusRow) {
             app.start_scan();
             if (app.status != status) return folder.string() + ": \"" + app.status + "\"";
         }
+        // Once the folder can be listed again, a new scan takes the notice away, and only that notice.
+        const std::filesystem::path own = dir / "kendi";
+        std::filesystem::create_directory(own);
+        std::filesystem::permissions(own, std::filesystem::perms::none);
+        TuiApp app = app_with({});
+        app.folder = own;
+        app.start_scan();
+        if (!app.status.starts_with("Klasör okunamadı: ")) return "own folder: \"" + app.status + "\"";
+        std::filesystem::permissions(own, std::filesystem::perms::owner_all);
+        app.start_scan();
+        if (!app.status.empty()) return "readable again: \"" + app.status + "\"";
+        app.status = "Vazgeçildi";
+        app.start_scan();
+        if (app.status != "Vazgeçildi") return "another notice: \"" + app.status + "\"";
         return {};
     });
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);

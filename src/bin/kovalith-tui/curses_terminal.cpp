@@ -154,7 +154,7 @@ bool CursesTerminal::start() {
         restore_console();
         return false;
     }
-    set_escdelay(25);
+    set_escdelay(static_cast<int>(kSequenceWait.count()));
     curs_set(0);
     cursor_address_ = capability("cup", "\033[%i%p1%d;%p2%dH");
     plain_ = capability("sgr0", "\033[m");

@@ -169,7 +169,6 @@ std::vector<std::string> help_lines(TuiDialog dialog, int width) {
         return out;
     };
     const std::vector<std::string> full = texts(false, true);
-    if (std::optional<std::vector<std::string>> one = lay_out_hints(full, width, 1)) return *one;
     if (std::optional<std::vector<std::string>> two = lay_out_hints(full, width, kHelpRows)) return *two;
     // The shorter texts; then, while they need more rows, without the hints that can be spared, the
     // last of them first.

@@ -18,9 +18,12 @@ void TuiApp::start_scan() {
     items.clear();
     scan_job.reset();
     scan_job = std::move(job);
-    // A folder that cannot be listed gives empty tabs: the status row says why.
+    // A folder that cannot be listed gives empty tabs: the status row says why, until it can be listed.
+    const std::string unreadable = "Klasör okunamadı: " + path_display(folder) + ": ";
     if (std::optional<SystemError> error = folder_listing_error(folder))
-        status = "Klasör okunamadı: " + path_display(folder) + ": " + error->text();
+        status = unreadable + error->text();
+    else if (status.starts_with(unreadable))
+        status.clear();
 }
 
 void tui_scan_worker(Sender<ScanMsg> sender, std::filesystem::path folder, Counter files_seen) {

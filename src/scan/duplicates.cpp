@@ -106,8 +106,7 @@ void run_jobs(size_t count, const std::function<void(Hasher&, size_t)>& job) {
             job(hasher, i);
         }
     };
-    size_t threads = usable_processors();
-    if (count < kMinJobsForPool) threads = 1;
+    const size_t threads = count < kMinJobsForPool ? 1 : usable_processors();
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t) {
         try {

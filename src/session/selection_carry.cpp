@@ -75,15 +75,16 @@ PathHashes hashes_of(const std::vector<FoundItem>& list) {
 
 void carry_selection(const std::vector<FoundItem>& previous, const PathHashes& previous_hashes,
                      std::vector<FoundItem>& next, PathHashes& next_hashes) {
-    if (previous.empty() || next.empty() || previous.size() >= std::numeric_limits<uint32_t>::max()) {
-        // Nothing to look up, or positions too many for 32 bits: the selection lookup of the previous
-        // list then, keyed by its own paths.
-        if (!previous.empty() && !next.empty()) {
-            const SelectionMap map = selection_map(previous);
-            for (FoundItem& item : next) {
-                const auto found = map.find(std::cref(item.path));
-                if (found != map.end() && found->second.first == item.category) item.selected = found->second.second;
-            }
+    if (previous.empty() || next.empty()) {  // nothing to look up
+        next_hashes = hashes_of(next);
+        return;
+    }
+    if (previous.size() >= std::numeric_limits<uint32_t>::max()) {
+        // Positions too many for 32 bits: the selection lookup of the previous list, keyed by its own paths.
+        const SelectionMap map = selection_map(previous);
+        for (FoundItem& item : next) {
+            const auto found = map.find(std::cref(item.path));
+            if (found != map.end() && found->second.first == item.category) item.selected = found->second.second;
         }
         next_hashes = hashes_of(next);
         return;
